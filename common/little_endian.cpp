@@ -1,0 +1,20 @@
+#include "little_endian.h"
+
+namespace norv {
+
+void write_le32(std::ostream& out, std::uint32_t value) {
+  const char bytes[4] = {
+      static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+      static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+  out.write(bytes, sizeof bytes);
+}
+
+std::int32_t read_le32(std::istream& in) {
+  unsigned char bytes[4] = {0, 0, 0, 0};
+  in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  const std::uint32_t value = std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
+                              (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace norv

@@ -1,0 +1,18 @@
+// Raw little-endian 32-bit numbers on binary streams, independent of the
+// host's byte order.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+namespace norv {
+
+void write_le32(std::ostream& out, std::uint32_t value);
+
+// Reads four bytes as a signed value. Bytes that the stream cannot deliver
+// read as zero, so a read past the end yields 0 (or a partial value); the
+// stream's state tells the caller whether the read succeeded.
+std::int32_t read_le32(std::istream& in);
+
+}  // namespace norv
