@@ -1,0 +1,37 @@
+// norv_wrapper: packs a JavaScript application behind the loader program.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include <boost/program_options/errors.hpp>
+
+#include "command_line.h"
+#include "packed_writer.h"
+
+int main(int argc, char* argv[]) {
+  norv::WrapperArguments arguments;
+  try {
+    arguments = norv::parse_wrapper_arguments(argc, argv);
+  } catch (const boost::program_options::error& error) {
+    // The option library's messages are 8-bit; widen them byte by byte.
+    std::wstring message;
+    for (const char* c = error.what(); *c != '\0'; ++c)
+      message.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    std::wcerr << message << L"\n";
+    return -1;
+  }
+
+  if (arguments.help || arguments.js_module.empty() || arguments.exe_name.empty()) {
+    std::cout << norv::usage_text(argc > 0 ? argv[0] : "", arguments) << std::flush;
+    return 0;
+  }
+
+  try {
+    norv::write_packed_executable(norv::with_js_extension(arguments.js_module), arguments.loader,
+                                  arguments.exe_name);
+  } catch (const std::exception& error) {
+    std::cout << error.what() << std::endl;
+    return -1;
+  }
+  return 0;
+}

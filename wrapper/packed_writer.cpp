@@ -1,0 +1,154 @@
+#include "packed_writer.h"
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "little_endian.h"
+#include "module_discovery.h"
+#include "packed_layout.h"
+
+namespace norv {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Copies go through one buffer of this size; no file is held in memory whole.
+constexpr std::size_t kCopyBufferSize = std::size_t{1} << 18;
+
+const char kTooLarge[] = "Packed executable would exceed 2 GiB";
+
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+
+// Both paths name one existing file. A path that does not exist names no file,
+// so a failed comparison counts as different.
+bool same_file(const fs::path& a, const fs::path& b) {
+  boost::system::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+void refuse_overwriting_inputs(const std::string& output, const std::string& loader,
+                               const std::vector<ModuleRecord>& records) {
+  bool clash = same_file(output, loader);
+  for (const ModuleRecord& record : records) clash = clash || same_file(output, record.path);
+  if (clash) fail("Output file " + output + " would overwrite an input file");
+}
+
+// Refuses early, before anything is written, when the inputs as they are now
+// already reach the limit; the copy checks again as it goes, since files may
+// grow meanwhile.
+void refuse_oversized_inputs(const std::string& loader, const std::vector<ModuleRecord>& records) {
+  std::int64_t total = 0;
+  auto add = [&total](const std::string& path) {
+    boost::system::error_code error;
+    if (!fs::is_regular_file(path, error)) return;  // reported when it is opened
+    const auto size = fs::file_size(path, error);
+    if (!error) total += static_cast<std::int64_t>(size);
+  };
+  add(loader);
+  for (const ModuleRecord& record : records) add(record.path);
+  if (total >= kMaxPackedOffset) fail(kTooLarge);
+}
+
+// Opens an input for binary reading. A folder opens on some systems but can
+// never be read, so it counts as a file that is not there.
+void open_input(std::ifstream& in, const std::string& path) {
+  boost::system::error_code error;
+  if (!fs::is_directory(path, error)) in.open(path, std::ios::binary);
+  if (!in.is_open()) fail("Could not find file " + path);
+}
+
+// Appends the whole of `path` to `out` and returns the number of bytes copied.
+std::int64_t append_file(std::ofstream& out, const std::string& path, std::vector<char>& buffer,
+                         const std::string& output) {
+  std::ifstream in;
+  open_input(in, path);
+  std::int64_t copied = 0;
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    const std::streamsize count = in.gcount();
+    if (count == 0) break;
+    out.write(buffer.data(), count);
+    if (!out) fail("Could not write file " + output);
+    copied += count;
+  }
+  if (in.bad()) fail("Could not read file " + path);
+  return copied;
+}
+
+void write_index(std::ofstream& out, const std::vector<ModuleRecord>& records,
+                 std::int64_t index_offset) {
+  write_le32(out, static_cast<std::uint32_t>(records.size()));
+  for (const ModuleRecord& record : records) {
+    write_le32(out, static_cast<std::uint32_t>(record.offset));
+    write_le32(out, static_cast<std::uint32_t>(record.size));
+    write_le32(out, static_cast<std::uint32_t>(record.name.size()));
+    out.write(record.name.data(), static_cast<std::streamsize>(record.name.size()));
+  }
+  write_le32(out, static_cast<std::uint32_t>(index_offset));
+  write_le32(out, static_cast<std::uint32_t>(kFormatVersion));
+  out.write(kMagic, sizeof kMagic);
+}
+
+// Writes everything into the already opened temporary file.
+void write_contents(std::ofstream& out, const std::string& loader,
+                    std::vector<ModuleRecord>& records, const std::string& output) {
+  std::vector<char> buffer(kCopyBufferSize);
+  std::int64_t position = append_file(out, loader, buffer, output);
+  if (position == 0) fail("Loader file " + loader + " is empty");
+  for (ModuleRecord& record : records) {
+    record.offset = position;
+    record.size = append_file(out, record.path, buffer, output);
+    position += record.size;
+    if (position >= kMaxPackedOffset) fail(kTooLarge);
+  }
+  write_index(out, records, position);
+}
+
+// The packed executable runs as a program: whoever may read it may run it.
+void make_runnable(const fs::path& path) {
+  boost::system::error_code error;
+  fs::perms mode = fs::status(path, error).permissions();
+  if (error) return;
+  if (mode & fs::owner_read) mode |= fs::owner_exe;
+  if (mode & fs::group_read) mode |= fs::group_exe;
+  if (mode & fs::others_read) mode |= fs::others_exe;
+  fs::permissions(path, mode, error);
+}
+
+}  // namespace
+
+void write_packed_executable(const std::string& main_module, const std::string& loader,
+                             const std::string& output) {
+  std::vector<ModuleRecord> records = collect_modules(main_module);
+  refuse_overwriting_inputs(output, loader, records);
+  refuse_oversized_inputs(loader, records);
+
+  const fs::path output_path(output);
+  const fs::path temporary =
+      output_path.parent_path() /
+      fs::unique_path(output_path.filename().string() + ".%%%%-%%%%-%%%%.tmp");
+  std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) fail("Could not write file " + output);
+
+  try {
+    write_contents(out, loader, records, output);
+    out.close();
+    if (!out) fail("Could not write file " + output);
+    make_runnable(temporary);
+    boost::system::error_code error;
+    fs::rename(temporary, output_path, error);
+    if (error) fail("Could not write file " + output);
+  } catch (...) {
+    out.close();
+    boost::system::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+}
+
+}  // namespace norv
