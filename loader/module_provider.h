@@ -1,0 +1,27 @@
+// Serves module sources out of the loader's own packed executable to the
+// script runtime.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+
+#include "module_index.h"
+
+namespace norv {
+
+// Lives from before norv_init until after norv_shutdown; the runtime gets a
+// pointer to it as the provider's user pointer.
+struct LoaderContext {
+  ModuleTable table;
+  std::ifstream stream;
+  // Start of the module index: sources end before it.
+  std::int64_t index_offset = 0;
+};
+
+// The runtime's ModuleProvider: `user` is a LoaderContext. Returns the named
+// module's source, NUL-terminated, in a buffer from norv_alloc that the
+// runtime then owns; null for an unknown name (matched byte for byte) and for
+// an entry that cannot be read whole from inside the archive.
+extern "C" char* provide_module(void* user, const char* name);
+
+}  // namespace norv

@@ -1,0 +1,22 @@
+#include "own_path.h"
+
+#include <unistd.h>
+
+namespace norv {
+
+std::string own_executable_path() {
+  // readlink does not say how long the target is: grow until it fits with
+  // room to spare, which proves nothing was cut.
+  std::string path(1024, '\0');
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return std::string();
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace norv
