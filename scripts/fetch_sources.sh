@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Downloads the third-party sources that the build compiles from Debian's source
 # packages, through a private apt configuration so the system's apt sources stay
-# untouched. Usage: scripts/fetch_sources.sh [quickjs] [boost]   (default: quickjs)
+# untouched. Usage: scripts/fetch_sources.sh [quickjs] [boost] [qemu]   (default: quickjs)
 # The tarballs land in $NORV_DEPS_DIR (default: <repo>/.deps); an existing download
 # is kept, so running this again is cheap and quiet.
 set -euo pipefail
@@ -20,7 +20,7 @@ missing=()
 for w in "${wanted[@]}"; do
   case "$w" in
     quickjs) have 'quickjs_2025.04.26.orig.tar.*' || missing+=(quickjs/trixie) ;;
-    boost) have 'boost1.74_1.74.0.orig.tar.*' || missing+=(boost1.74/bookworm) ;;
+    boost) have 'boost1.74_1.74.0*.orig.tar.*' || missing+=(boost1.74/bookworm) ;;
     qemu) have 'qemu-user_*.deb' || missing+=(qemu) ;;
     *) echo "unknown source: $w" >&2; exit 2 ;;
   esac
@@ -42,6 +42,7 @@ apt_opts=(
   -o Dir::State::status=/dev/null
   -o APT::Architectures::=amd64
   -o Debug::NoLocking=1
+  -o APT::Sandbox::User=root
 )
 
 echo "fetching ${missing[*]} from Debian's source packages"
