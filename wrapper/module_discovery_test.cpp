@@ -206,7 +206,8 @@ TEST(CollectModules, UnlistableFolderEndsTheWalkWithItsError) {
     collect_modules((folder.root / "app.js").string());
     ADD_FAILURE() << "no error";
   } catch (const fs::filesystem_error& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("boost::filesystem::directory_iterator::construct", 0), 0u)
+    // Named after the failing operation, worded differently between versions.
+    EXPECT_NE(std::string(error.what()).find("directory_iterator"), std::string::npos)
         << error.what();
   }
   fs::permissions(folder.root / "locked", fs::owner_all);
