@@ -1,0 +1,382 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows programs: builds the win32 and win64 presets and
+# runs the real .exe files and norvrt.dll under Wine (the 32-bit Wine through
+# qemu-i386, since this kernel runs no 32-bit code; the 64-bit one natively), with
+# a private Xvfb display for norvw's message box. One line per test ("PASS name" or
+# "FAIL name: why"), then "N passed, N failed"; exits non-zero on any failure.
+# Usage: scripts/test_windows.sh [win32|win64 ...]   (default: both)
+set -uo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+arches=("$@")
+[ ${#arches[@]} -eq 0 ] && arches=(win32 win64)
+
+passed=0
+failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+# check NAME COMMAND...: the command sets `why` and returns non-zero on failure.
+check() {
+  local name="$1"
+  shift
+  why=""
+  if "$@"; then pass "$name"; else fail "$name" "${why:-failed}"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+"$repo/scripts/install_windows_deps.sh" || { fail setup "installing the Windows dependencies failed"; finish; }
+
+# --- The native packing tool and run-time, for the cross-platform comparisons -------------
+native="$repo/build/release/bin"
+if [ ! -x "$native/norv_wrapper" ] || [ ! -x "$native/norv_loader" ]; then
+  native="$repo/build/win-native/bin"
+  echo "building the native programs in build/win-native"
+  if ! { cmake --preset release -B "$repo/build/win-native" -DNORV_BUILD_TESTS=OFF > /dev/null &&
+         cmake --build "$repo/build/win-native" --target norv_wrapper norv_loader > /dev/null; }; then
+    fail native-build "building the native programs failed"
+    finish
+  fi
+fi
+
+# --- A private X display for the windowed runner ---------------------------------------------
+display=""
+xvfb_pid=""
+wine_prefixes=()
+cleanup() {
+  local p
+  for p in "${wine_prefixes[@]}"; do WINEPREFIX="$p" wineserver -k 2> /dev/null; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+}
+trap cleanup EXIT
+for n in $(seq 90 120); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 > /dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do
+    xdpyinfo -display ":$n" > /dev/null 2>&1 && { display=":$n"; break; }
+    kill -0 "$xvfb_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2> /dev/null
+  xvfb_pid=""
+done
+[ -n "$display" ] || { fail xvfb "could not start Xvfb"; finish; }
+export DISPLAY="$display"
+
+# --- Helpers -----------------------------------------------------------------------------------
+# run_in DIR OUT COMMAND...: runs under Wine in DIR, stdout (with CR removed) to OUT,
+# stderr to OUT.err; sets `rc`.
+run_in() {
+  local dir="$1" out="$2"
+  shift 2
+  (cd "$dir" && exec "$wine" "$@") < /dev/null > "$out.raw" 2> "$out.err"
+  rc=$?
+  tr -d '\r' < "$out.raw" > "$out"
+}
+run() { run_in . "$@"; }
+expect_rc() { [ "$rc" -eq "$1" ] || { why="exit code $rc, expected $1; output: $(head -c 400 "$2")"; return 1; }; }
+expect_output() {
+  cmp -s "$1" "$2" || { why="output differs: $(diff "$1" "$2" | head -n 8 | tr '\n' '|')"; return 1; }
+}
+objdump_p() { "$objdump" -p "$1"; }
+imported_dlls() { objdump_p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort; }
+
+# Only Windows' own DLLs and our runtime may be imported: no mingw run-time DLLs.
+system_dlls=" kernel32.dll msvcrt.dll user32.dll bcrypt.dll advapi32.dll shell32.dll ws2_32.dll "
+test_imports() {
+  local file dll
+  for file in norv_wrapper.exe norv_loader.exe norvw.exe norvrt.dll; do
+    for dll in $(imported_dlls "$bin/$file"); do
+      [[ "$system_dlls" == *" $dll "* ]] && continue
+      [ "$dll" = norvrt.dll ] && [ "$file" != norv_wrapper.exe ] && [ "$file" != norvrt.dll ] && continue
+      why="$file imports $dll"
+      return 1
+    done
+  done
+  for file in norv_loader.exe norvw.exe; do
+    imported_dlls "$bin/$file" | grep -qx norvrt.dll || { why="$file does not import norvrt.dll"; return 1; }
+  done
+}
+
+test_exports() {
+  local names
+  names="$(objdump_p "$bin/norvrt.dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+           sed -n 's/^\t\[ *[0-9]*\] //p' | sort | tr '\n' ' ')"
+  [ "$names" = "norv_alloc norv_get_error_msg norv_init norv_run_script norv_shutdown " ] ||
+    { why="exports: $names"; return 1; }
+}
+
+test_headers() {
+  local sub
+  sub="$(objdump_p "$bin/norvw.exe" | sed -n 's/^Subsystem\t*//p')"
+  [[ "$sub" == *"Windows GUI"* ]] || { why="norvw subsystem: $sub"; return 1; }
+  for f in norv_wrapper.exe norv_loader.exe; do
+    sub="$(objdump_p "$bin/$f" | sed -n 's/^Subsystem\t*//p')"
+    [[ "$sub" == *"Windows CUI"* ]] || { why="$f subsystem: $sub"; return 1; }
+  done
+  # Room below the runtime's JavaScript stack limit.
+  local stack
+  stack="$(objdump_p "$bin/norv_loader.exe" | sed -n 's/^SizeOfStackReserve\t*//p')"
+  [ $((16#$stack)) -ge 8388608 ] || { why="loader stack reserve 0x$stack"; return 1; }
+  # Stripped when linked: no symbol table left.
+  for f in norv_wrapper.exe norv_loader.exe norvw.exe norvrt.dll; do
+    "$objdump" -t "$bin/$f" 2>&1 | grep -q 'no symbols' || { why="$f is not stripped"; return 1; }
+  done
+}
+
+test_package() {
+  local zip="$repo/build/$arch/norv-$arch.zip" listing expected
+  [ -f "$zip" ] || { why="no $zip"; return 1; }
+  listing="$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')"
+  expected="README.md norv_loader.exe norv_wrapper.exe norvrt.dll norvw.exe "
+  [ -f "$repo/LICENSE" ] && expected="LICENSE $expected"
+  [ "$listing" = "$expected" ] || { why="zip holds: $listing"; return 1; }
+}
+
+# An application of several modules in sub-folders, with bytes outside ASCII that must
+# reach the output untouched, ending with process.exit(3).
+make_app() {
+  mkdir -p "$1/lib/deep"
+  cat > "$1/app.js" <<'JS'
+const util = require('./lib/util');
+const { twice } = require('./lib/deep/math');
+console.log(util.greet('wine'));
+console.log('twice 21 = ' + twice(21));
+console.log(util.accents);
+process.exit(3);
+console.log('not reached');
+JS
+  cat > "$1/lib/util.js" <<'JS'
+exports.greet = (who) => 'hello, ' + who;
+exports.accents = 'd\u00e9j\u00e0 vu: ' + 'déjà vu';
+JS
+  cat > "$1/lib/deep/math.js" <<'JS'
+module.exports.twice = (n) => 2 * n;
+JS
+  printf 'hello, wine\ntwice 21 = 42\ndéjà vu: déjà vu\n' > "$1.expected"
+}
+
+test_pack_under_wine() {
+  local d="$work/pack"
+  mkdir -p "$d"
+  cp "$bin/norv_wrapper.exe" "$bin/norv_loader.exe" "$d/"
+  make_app "$d/app"
+  # The default loader is norv_loader.exe in the current folder.
+  run_in "$d" "$d/wrapper.out" norv_wrapper.exe app/app.js app.exe
+  expect_rc 0 "$d/wrapper.out" || return 1
+  [ -s "$d/app.exe" ] || { why="no app.exe; wrapper said: $(cat "$d/wrapper.out" "$d/wrapper.out.err")"; return 1; }
+  # The head of the packed file is the loader, byte for byte.
+  cmp -s -n "$(stat -c %s "$bin/norv_loader.exe")" "$bin/norv_loader.exe" "$d/app.exe" ||
+    { why="the packed file does not start with the loader"; return 1; }
+}
+
+# The packed file runs from another folder with only norvrt.dll beside it.
+test_packed_runs() {
+  local d="$work/run"
+  mkdir -p "$d"
+  cp "$work/pack/app.exe" "$bin/norvrt.dll" "$d/"
+  run "$d/out" "$d/app.exe"
+  expect_rc 3 "$d/out" && expect_output "$work/pack/app.expected" "$d/out"
+}
+
+test_packed_on_linux() {
+  local d="$work/native-pack"
+  mkdir -p "$d"
+  make_app "$d/app"
+  (cd "$d" && "$native/norv_wrapper" -l "$bin/norv_loader.exe" app/app.js app.exe > wrapper.out 2>&1) ||
+    { why="native norv_wrapper: $(cat "$d/wrapper.out")"; return 1; }
+  cmp -s "$d/app.exe" "$work/pack/app.exe" ||
+    { why="differs from the file packed under Wine: $(cmp "$d/app.exe" "$work/pack/app.exe" 2>&1)"; return 1; }
+  cp "$bin/norvrt.dll" "$d/"
+  run "$d/out" "$d/app.exe"
+  expect_rc 3 "$d/out" && expect_output "$d/app.expected" "$d/out"
+}
+
+# pack_and_run NAME SCRIPT: packs the one-module app SCRIPT with the native tool and
+# runs it under Wine and natively; output in $work/NAME/{wine,native}.
+pack_and_run() {
+  local d="$work/$1"
+  mkdir -p "$d/app"
+  printf '%s\n' "$2" > "$d/app/main.js"
+  "$native/norv_wrapper" -l "$bin/norv_loader.exe" "$d/app/main.js" "$d/main.exe" > /dev/null &&
+    "$native/norv_wrapper" -l "$native/norv_loader" "$d/app/main.js" "$d/main-native" > /dev/null ||
+    { why="packing failed"; return 1; }
+  cp "$bin/norvrt.dll" "$d/"
+  (cd "$d" && ./main-native > native < /dev/null 2> native.err)
+  native_rc=$?
+  run "$d/wine" "$d/main.exe"
+}
+
+test_failing_script() {
+  pack_and_run failing "function fail() { throw new Error('boom in main'); }
+console.log('before');
+fail();" || return 1
+  expect_rc 255 "$work/failing/wine" || return 1
+  grep -q 'boom in main' "$work/failing/wine" || { why="no message: $(cat "$work/failing/wine")"; return 1; }
+  expect_output "$work/failing/native" "$work/failing/wine"
+}
+
+test_deep_recursion() {
+  local kind
+  pack_and_run recursion "function down(n) { return n === 0 ? 0 : 1 + down(n + 1); }
+down(1);" || return 1
+  expect_rc 255 "$work/recursion/wine" || return 1
+  grep -Eq 'RangeError|InternalError' "$work/recursion/wine" ||
+    { why="no stack error: $(head -c 400 "$work/recursion/wine")"; return 1; }
+  # Native frames between the script's frames use more of the machine stack.
+  pack_and_run recursion-native "function down(n) { return [n + 1].map(down)[0]; }
+down(1);" || return 1
+  expect_rc 255 "$work/recursion-native/wine" || return 1
+  grep -Eq 'RangeError|InternalError' "$work/recursion-native/wine" ||
+    { why="no stack error: $(head -c 400 "$work/recursion-native/wine")"; return 1; }
+}
+
+test_loader_alone() {
+  local d="$work/loader-alone"
+  mkdir -p "$d"
+  cp "$bin/norv_loader.exe" "$bin/norvrt.dll" "$d/"
+  run "$d/out" "$d/norv_loader.exe"
+  printf 'Could not find index.\nCould not find index\n' > "$d/expected"
+  expect_rc 255 "$d/out" && expect_output "$d/expected" "$d/out"
+}
+
+# norvw copied beside norvrt.dll and a script folder.
+setup_norvw() {
+  local d="$work/norvw"
+  [ -d "$d" ] && return
+  mkdir -p "$d/scripts/lib"
+  cp "$bin/norvw.exe" "$bin/norvrt.dll" "$d/"
+  cat > "$d/scripts/ok.js" <<'JS'
+const { seven } = require('./lib/seven');
+console.log('ran with ' + seven());
+process.exitCode = seven();
+JS
+  echo 'exports.seven = () => 7;' > "$d/scripts/lib/seven.js"
+  cat > "$d/scripts/bad.js" <<'JS'
+function fail() { throw new Error('boom in norvw'); }
+fail();
+JS
+}
+
+error_windows() { xdotool search --onlyvisible --name '^Error$' 2> /dev/null || true; }
+
+test_norvw_usage() {
+  setup_norvw
+  local d="$work/norvw"
+  run "$d/usage" "$d/norvw.exe"
+  expect_rc 0 "$d/usage" || return 1
+  grep -Eq '^Usage: .*norvw(\.exe)? FILENAME$' "$d/usage" || { why="usage: $(cat "$d/usage")"; return 1; }
+}
+
+test_norvw_runs() {
+  setup_norvw
+  local d="$work/norvw"
+  run_in "$d/scripts" "$d/ok" ../norvw.exe ok.js
+  expect_rc 7 "$d/ok" || return 1
+  [ -z "$(error_windows)" ] || { why="a message box is open"; return 1; }
+}
+
+# A failing script shows one message box titled "Error" with the runtime's message;
+# norvw exits with -1 once the box is closed.
+test_norvw_error_box() {
+  setup_norvw
+  local d="$work/norvw" pid ids id i shot="$repo/build/$arch/norvw-error.png"
+  (cd "$d/scripts" && WINEDEBUG=-all,trace+msgbox exec "$wine" ../norvw.exe bad) \
+    < /dev/null > "$d/bad.out" 2> "$d/bad.trace" &
+  pid=$!
+  for i in $(seq 1 300); do
+    ids="$(error_windows)"
+    [ -n "$ids" ] && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.2
+  done
+  if [ -z "$ids" ]; then
+    wait "$pid"
+    why="no message box (exit code $?)"
+    return 1
+  fi
+  sleep 0.5
+  ids="$(error_windows)"
+  [ "$(echo "$ids" | wc -l)" -eq 1 ] || { why="$(echo "$ids" | wc -l) message boxes"; kill "$pid"; return 1; }
+  # A screenshot once the box has stopped drawing.
+  local last="" now
+  for i in $(seq 1 20); do
+    now="$(import -window root rgb:- 2> /dev/null | md5sum)"
+    [ "$now" = "$last" ] && break
+    last="$now"
+    sleep 0.25
+  done
+  import -window root "$shot" 2> /dev/null
+  xdotool key --window "$ids" Return 2> /dev/null
+  for i in $(seq 1 150); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2> /dev/null; then
+    why="norvw still running after the box was closed (another box: $(error_windows))"
+    kill "$pid"
+    return 1
+  fi
+  wait "$pid"
+  rc=$?
+  tr -d '\r' < "$d/bad.out" > "$d/bad.out.txt"
+  expect_rc 255 "$d/bad.out.txt" || return 1
+  [ "$(grep -c 'MSGBOX_OnInit' "$d/bad.trace")" -eq 1 ] ||
+    { why="$(grep -c 'MSGBOX_OnInit' "$d/bad.trace") boxes traced"; return 1; }
+  grep 'MSGBOX_OnInit' "$d/bad.trace" | grep -q 'boom in norvw' ||
+    { why="box text: $(grep 'MSGBOX_OnInit' "$d/bad.trace")"; return 1; }
+}
+
+# --- One architecture ---------------------------------------------------------------------------
+suite() {
+  arch="$1"
+  case "$arch" in
+    win32) wine=wine; winearch=win32; objdump=i686-w64-mingw32-objdump ;;
+    win64) wine=/usr/lib/wine/wine64; winearch=win64; objdump=x86_64-w64-mingw32-objdump ;;
+    *) fail "$arch" "unknown architecture"; return ;;
+  esac
+  bin="$repo/build/$arch/bin"
+  work="$repo/build/$arch/wine-tests"
+
+  echo "building preset $arch"
+  if ! { cmake --preset "$arch" > "$repo/build/$arch.configure.log" 2>&1 &&
+         cmake --build --preset "$arch" --target all package > "$repo/build/$arch.build.log" 2>&1; }; then
+    fail "$arch build" "see build/$arch.configure.log and build/$arch.build.log"
+    tail -n 30 "$repo/build/$arch.build.log" 2> /dev/null
+    return
+  fi
+  pass "$arch build"
+
+  export WINEARCH="$winearch" WINEPREFIX="$repo/build/$arch/wine-prefix" WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  wine_prefixes+=("$WINEPREFIX")
+  if ! { "$wine" wineboot --init > /dev/null 2>&1 && wineserver -w && wineserver -p 600; }; then
+    fail "$arch wine prefix" "wineboot failed in $WINEPREFIX"
+    return
+  fi
+
+  rm -rf "$work"
+  mkdir -p "$work"
+  check "$arch imports only system DLLs and norvrt.dll" test_imports
+  check "$arch norvrt.dll exports the five functions" test_exports
+  check "$arch subsystems, loader stack, stripped" test_headers
+  check "$arch package zip" test_package
+  check "$arch pack under Wine" test_pack_under_wine
+  check "$arch packed exe runs with norvrt.dll beside it" test_packed_runs
+  check "$arch packed on Linux, identical and runs" test_packed_on_linux
+  check "$arch failing script exits -1 with the message" test_failing_script
+  check "$arch deep recursion raises a stack error" test_deep_recursion
+  check "$arch loader alone finds no index" test_loader_alone
+  check "$arch norvw usage line" test_norvw_usage
+  check "$arch norvw runs a script" test_norvw_runs
+  check "$arch norvw error message box" test_norvw_error_box
+  WINEPREFIX="$WINEPREFIX" wineserver -k 2> /dev/null
+}
+
+for a in "${arches[@]}"; do suite "$a"; done
+finish
