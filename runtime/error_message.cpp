@@ -1,0 +1,90 @@
+#include "error_message.h"
+
+#include <cstring>
+
+#include "console.h"
+#include "module_loader.h"
+
+namespace norv {
+namespace {
+
+std::string to_string(JSContext* ctx, JSValueConst value) {
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(ctx, &length, value);
+  if (!text) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return {};
+  }
+  std::string out(text, length);
+  JS_FreeCString(ctx, text);
+  return out;
+}
+
+// "    at f (lib/util.js:1:70)" or, for a syntax error, "    at lib/util.js:1:70":
+// takes the wrapper's width off a CommonJS module's first-line column.
+std::string fix_frame(const Runtime& r, const std::string& line) {
+  bool parenthesised = !line.empty() && line.back() == ')';
+  size_t end = parenthesised ? line.size() - 1 : line.size();
+  size_t start = parenthesised ? line.rfind('(') : line.find("at ");
+  if (start == std::string::npos) return line;
+  start += parenthesised ? 1 : 3;
+  size_t col_colon = line.rfind(':', end);
+  if (col_colon == std::string::npos || col_colon <= start) return line;
+  size_t line_colon = line.rfind(':', col_colon - 1);
+  if (line_colon == std::string::npos || line_colon < start) return line;
+  if (line.compare(line_colon + 1, col_colon - line_colon - 1, "1") != 0) return line;
+  if (!is_common_js_file(r, line.substr(start, line_colon - start))) return line;
+  long column = std::strtol(line.c_str() + col_colon + 1, nullptr, 10);
+  long width = static_cast<long>(std::strlen(kCommonJsOpening));
+  if (column <= width) return line;
+  return line.substr(0, col_colon + 1) + std::to_string(column - width) + line.substr(end);
+}
+
+}  // namespace
+
+std::string trim_stack(const Runtime& r, const std::string& stack) {
+  std::string out;
+  size_t shown = 0, hidden = 0, start = 0;
+  while (start < stack.size()) {
+    size_t end = stack.find('\n', start);
+    if (end == std::string::npos) end = stack.size();
+    std::string line = stack.substr(start, end - start);
+    start = end + 1;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (shown < kMaxMessageFrames) {
+      out += '\n';
+      out += fix_frame(r, line);
+      ++shown;
+    } else {
+      ++hidden;
+    }
+  }
+  if (hidden > 0)
+    out += "\n    ... " + std::to_string(hidden) + (hidden == 1 ? " more frame" : " more frames");
+  return out;
+}
+
+std::string describe_exception(Runtime& r, JSValueConst exception) {
+  JSContext* ctx = r.context;
+  // A run that failed for want of memory still needs a little to say so.
+  JS_SetMemoryLimit(r.engine, static_cast<size_t>(-1));
+  if (JS_IsError(ctx, exception)) {
+    std::string message = to_string(ctx, exception);
+    if (message.empty()) message = "Error";
+    JSValue stack = JS_GetPropertyStr(ctx, exception, "stack");
+    if (JS_IsString(stack)) message += trim_stack(r, to_string(ctx, stack));
+    JS_FreeValue(ctx, stack);
+    return message;
+  }
+  std::string shown;
+  try {
+    shown = inspect_value(ctx, exception);
+  } catch (const std::exception&) {
+    // Script code that throws while being printed: fall back to plain conversion.
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    shown = to_string(ctx, exception);
+  }
+  return "Uncaught " + shown;
+}
+
+}  // namespace norv

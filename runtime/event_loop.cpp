@@ -1,0 +1,222 @@
+#include "event_loop.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "error_message.h"
+#include "host_system.h"
+
+namespace norv {
+namespace {
+
+double now_ms() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void free_timer(JSContext* ctx, Timer& t) {
+  JS_FreeValue(ctx, t.callback);
+  for (JSValue& v : t.arguments) JS_FreeValue(ctx, v);
+  t.arguments.clear();
+  t.callback = JS_UNDEFINED;
+}
+
+void schedule(Runtime& r, uint32_t id, Timer& t, double due) {
+  t.due = due;
+  t.sequence = r.next_sequence++;
+  r.timer_order.emplace(std::make_pair(t.due, t.sequence), id);
+}
+
+// setTimeout, setInterval (magic 1) and setImmediate (magic 2).
+JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
+  Runtime& r = runtime_of(ctx);
+  if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
+    return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
+  Timer t;
+  int first_argument = magic == 2 ? 1 : 2;
+  double delay = 0;
+  if (magic != 2 && argc >= 2) {
+    if (JS_ToFloat64(ctx, &delay, argv[1])) return JS_EXCEPTION;
+    // Like Node: delays below 1 ms, or beyond a 32-bit count, become 1 ms.
+    if (!(delay >= 1 && delay <= 2147483647.0)) delay = 1;
+  } else if (magic != 2) {
+    delay = 1;
+  }
+  t.callback = JS_DupValue(ctx, argv[0]);
+  for (int i = first_argument; i < argc; ++i) t.arguments.push_back(JS_DupValue(ctx, argv[i]));
+  uint32_t id = r.next_timer_id++;
+  if (magic == 1) t.repeat = delay;
+  auto [it, inserted] = r.timers.emplace(id, std::move(t));
+  if (magic == 2) {
+    it->second.due = -1;
+    r.immediates.push_back(id);
+  } else {
+    schedule(r, id, it->second, now_ms() + delay);
+  }
+  return JS_NewUint32(ctx, id);
+}
+
+JSValue js_clear_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  Runtime& r = runtime_of(ctx);
+  uint32_t id = 0;
+  if (argc < 1 || !JS_IsNumber(argv[0]) || JS_ToUint32(ctx, &id, argv[0])) return JS_UNDEFINED;
+  auto found = r.timers.find(id);
+  if (found == r.timers.end()) return JS_UNDEFINED;
+  // Immediates stay in their queue and are skipped once their entry is gone.
+  if (found->second.due >= 0) r.timer_order.erase(std::make_pair(found->second.due, found->second.sequence));
+  free_timer(ctx, found->second);
+  r.timers.erase(found);
+  return JS_UNDEFINED;
+}
+
+JSValue call_job(JSContext* ctx, int argc, JSValueConst* argv) {
+  return JS_Call(ctx, argv[0], JS_UNDEFINED, argc - 1, argv + 1);
+}
+
+JSValue js_queue_microtask(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
+    return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
+  if (JS_EnqueueJob(ctx, call_job, 1, argv) < 0) return JS_EXCEPTION;
+  return JS_UNDEFINED;
+}
+
+void track_rejection(JSContext* ctx, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
+                     void*) {
+  Runtime& r = runtime_of(ctx);
+  if (!is_handled) {
+    r.unhandled_rejections.emplace_back(JS_DupValue(ctx, promise), JS_DupValue(ctx, reason));
+    return;
+  }
+  for (auto it = r.unhandled_rejections.begin(); it != r.unhandled_rejections.end(); ++it) {
+    if (JS_VALUE_GET_PTR(it->first) == JS_VALUE_GET_PTR(promise)) {
+      JS_FreeValue(ctx, it->first);
+      JS_FreeValue(ctx, it->second);
+      r.unhandled_rejections.erase(it);
+      return;
+    }
+  }
+}
+
+// Runs one timer or immediate callback and the jobs it queues.
+bool fire(Runtime& r, uint32_t id) {
+  JSContext* ctx = r.context;
+  auto found = r.timers.find(id);
+  if (found == r.timers.end()) return true;
+  Timer& t = found->second;
+  JSValue callback = JS_DupValue(ctx, t.callback);
+  std::vector<JSValue> arguments;
+  for (JSValue& v : t.arguments) arguments.push_back(JS_DupValue(ctx, v));
+  if (t.repeat >= 0) {
+    schedule(r, id, t, now_ms() + t.repeat);
+  } else {
+    free_timer(ctx, t);
+    r.timers.erase(found);
+  }
+  JSValue result = JS_Call(ctx, callback, JS_UNDEFINED, static_cast<int>(arguments.size()),
+                           arguments.data());
+  JS_FreeValue(ctx, callback);
+  for (JSValue& v : arguments) JS_FreeValue(ctx, v);
+  return check_result(r, result) && run_jobs(r);
+}
+
+}  // namespace
+
+void install_event_loop(Runtime& r) {
+  JSContext* ctx = r.context;
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_SetPropertyStr(ctx, global, "setTimeout",
+                    JS_NewCFunctionMagic(ctx, js_set_timer, "setTimeout", 2, JS_CFUNC_generic_magic, 0));
+  JS_SetPropertyStr(ctx, global, "setInterval",
+                    JS_NewCFunctionMagic(ctx, js_set_timer, "setInterval", 2, JS_CFUNC_generic_magic, 1));
+  JS_SetPropertyStr(ctx, global, "setImmediate",
+                    JS_NewCFunctionMagic(ctx, js_set_timer, "setImmediate", 1, JS_CFUNC_generic_magic, 2));
+  for (const char* name : {"clearTimeout", "clearInterval", "clearImmediate"})
+    JS_SetPropertyStr(ctx, global, name, JS_NewCFunction(ctx, js_clear_timer, name, 1));
+  JS_SetPropertyStr(ctx, global, "queueMicrotask",
+                    JS_NewCFunction(ctx, js_queue_microtask, "queueMicrotask", 1));
+  JS_FreeValue(ctx, global);
+  JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
+}
+
+bool check_result(Runtime& r, JSValue result) {
+  if (!JS_IsException(result)) {
+    JS_FreeValue(r.context, result);
+    return !r.exiting;
+  }
+  JSValue exception = JS_GetException(r.context);
+  if (!r.exiting && r.error.empty()) r.error = describe_exception(r, exception);
+  JS_FreeValue(r.context, exception);
+  return false;
+}
+
+bool run_jobs(Runtime& r) {
+  for (;;) {
+    JSContext* job_context = nullptr;
+    int ran = JS_ExecutePendingJob(r.engine, &job_context);
+    if (r.exiting) return false;
+    if (ran < 0) return check_result(r, JS_EXCEPTION);
+    if (ran == 0) break;
+  }
+  if (!r.unhandled_rejections.empty()) {
+    JSValue reason = r.unhandled_rejections.front().second;
+    if (JS_IsError(r.context, reason))
+      r.error = describe_exception(r, reason);
+    else
+      r.error = "Unhandled promise rejection: " + describe_exception(r, reason).substr(9);
+    return false;
+  }
+  return true;
+}
+
+void run_event_loop(Runtime& r) {
+  for (;;) {
+    // Timers that are due, earliest first; those they add wait for the next round.
+    double now = now_ms();
+    std::vector<uint32_t> due;
+    for (auto it = r.timer_order.begin(); it != r.timer_order.end() && it->first.first <= now;)
+    {
+      due.push_back(it->second);
+      it = r.timer_order.erase(it);
+    }
+    for (uint32_t id : due) {
+      auto found = r.timers.find(id);
+      if (found != r.timers.end()) found->second.due = -1;
+    }
+    for (size_t i = 0; i < due.size(); ++i) {
+      if (!fire(r, due[i])) {
+        // Leave the timers not yet run where clearTimeout and shutdown find them.
+        for (size_t j = i + 1; j < due.size(); ++j) {
+          auto found = r.timers.find(due[j]);
+          if (found != r.timers.end()) schedule(r, due[j], found->second, now);
+        }
+        return;
+      }
+    }
+    // Immediates queued so far; those they queue run in the next round.
+    size_t count = r.immediates.size();
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t id = r.immediates.front();
+      r.immediates.pop_front();
+      if (!fire(r, id)) return;
+    }
+    if (r.immediates.empty()) {
+      if (r.timer_order.empty()) return;
+      double wait = r.timer_order.begin()->first.first - now_ms();
+      if (wait > 0) sleep_milliseconds(wait);
+    }
+  }
+}
+
+void free_event_loop(Runtime& r) {
+  for (auto& [id, t] : r.timers) free_timer(r.context, t);
+  r.timers.clear();
+  r.timer_order.clear();
+  r.immediates.clear();
+  for (auto& [promise, reason] : r.unhandled_rejections) {
+    JS_FreeValue(r.context, promise);
+    JS_FreeValue(r.context, reason);
+  }
+  r.unhandled_rejections.clear();
+}
+
+}  // namespace norv

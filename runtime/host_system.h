@@ -1,0 +1,29 @@
+// What the runtime asks of the operating system. One implementation a platform
+// (host_system_posix.cpp, host_system_win32.cpp).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norv {
+
+// The process's command line as the operating system holds it, program name first.
+std::vector<std::string> os_command_line();
+
+// The full path of the running executable.
+std::string executable_path();
+
+// The environment as name/value pairs.
+std::vector<std::pair<std::string, std::string>> environment_variables();
+
+// The current working directory.
+std::string current_directory();
+
+// "linux" or "win32", as process.platform reports it.
+const char* platform_name();
+
+// Blocks the thread for about `milliseconds`.
+void sleep_milliseconds(double milliseconds);
+
+}  // namespace norv

@@ -1,0 +1,342 @@
+#include "module_loader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "module_kind.h"
+#include "module_resolution.h"
+
+namespace norv {
+
+const char kCommonJsOpening[] = "(function (exports, require, module, __filename, __dirname) {";
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// "lib/util.js" in provider mode; the file's path in file mode.
+std::string file_name_of(const Runtime& r, const std::string& name) {
+  if (r.provider) return name.substr(1) + ".js";
+  return r.folder + name.substr(1) + ".js";
+}
+
+// __filename and __dirname: "/lib/util.js" and "/lib" in provider mode; the
+// file's path and folder in file mode.
+std::string module_path(const Runtime& r, const ModuleRecord& m) {
+  return r.provider ? m.name + ".js" : m.file_name;
+}
+
+std::string path_folder(const std::string& path) {
+  size_t i = path.size();
+  while (i > 0 && !is_separator(path[i - 1])) --i;
+  if (i == 0) return ".";
+  if (i == 1) return path.substr(0, 1);
+  return path.substr(0, i - 1);
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The module called `name`, asking the provider or the file system the first
+// time; null when there is no such module.
+ModuleRecord* find_module(Runtime& r, const std::string& name) {
+  auto found = r.modules.find(name);
+  if (found != r.modules.end()) return found->second.get();
+  if (r.missing.count(name)) return nullptr;
+
+  auto record = std::make_unique<ModuleRecord>();
+  if (r.provider) {
+    std::string asked = r.root + name.substr(1);
+    char* buffer = r.provider(r.user, asked.c_str());
+    if (!buffer) {
+      r.missing.insert(name);
+      return nullptr;
+    }
+    record->source = buffer;
+    std::free(buffer);
+  } else if (!read_file(file_name_of(r, name), record->source)) {
+    r.missing.insert(name);
+    return nullptr;
+  }
+  record->name = name;
+  record->file_name = file_name_of(r, name);
+  record->es_module = is_es_module(record->source);
+  ModuleRecord* m = record.get();
+  r.modules_by_file.emplace(m->file_name, m);
+  r.modules.emplace(name, std::move(record));
+  return m;
+}
+
+JSValue throw_not_found(JSContext* ctx, const std::string& specifier, const std::string& from) {
+  JSValue error = JS_NewError(ctx);
+  if (JS_IsException(error)) return error;
+  std::string message = "Cannot find module '" + specifier + "' from '" + from + "'";
+  JS_DefinePropertyValueStr(ctx, error, "message", JS_NewString(ctx, message.c_str()),
+                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyValueStr(ctx, error, "code", JS_NewString(ctx, "MODULE_NOT_FOUND"), JS_PROP_C_W_E);
+  return JS_Throw(ctx, error);
+}
+
+// The module `specifier` names when required from the module `from`; null with
+// a pending exception when there is none.
+ModuleRecord* resolve(JSContext* ctx, const std::string& specifier, const std::string& from) {
+  Runtime& r = runtime_of(ctx);
+  for (const std::string& candidate : resolution_candidates(specifier, from)) {
+    if (ModuleRecord* m = find_module(r, candidate)) return m;
+  }
+  throw_not_found(ctx, specifier, from);
+  return nullptr;
+}
+
+JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m);
+JSValue require_module(JSContext* ctx, ModuleRecord& m);
+
+JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int,
+                   JSValue* data) {
+  const char* from = JS_ToCString(ctx, data[0]);
+  if (!from) return JS_EXCEPTION;
+  std::string from_name = from;
+  JS_FreeCString(ctx, from);
+  if (argc < 1 || !JS_IsString(argv[0]))
+    return JS_ThrowTypeError(ctx, "The \"id\" argument must be a string");
+  const char* spec = JS_ToCString(ctx, argv[0]);
+  if (!spec) return JS_EXCEPTION;
+  std::string specifier = spec;
+  JS_FreeCString(ctx, spec);
+  ModuleRecord* m = resolve(ctx, specifier, from_name);
+  if (!m) return JS_EXCEPTION;
+  return require_module(ctx, *m);
+}
+
+JSValue make_require(JSContext* ctx, const ModuleRecord& m) {
+  JSValue name = JS_NewString(ctx, m.name.c_str());
+  if (JS_IsException(name)) return name;
+  JSValue require = JS_NewCFunctionData(ctx, js_require, 1, 0, 1, &name);
+  JS_FreeValue(ctx, name);
+  if (JS_IsException(require)) return require;
+  Runtime& r = runtime_of(ctx);
+  ModuleRecord* main = r.modules.count(r.main_name) ? r.modules[r.main_name].get() : nullptr;
+  if (main && !main->es_module && JS_IsObject(main->module_object))
+    JS_SetPropertyStr(ctx, require, "main", JS_DupValue(ctx, main->module_object));
+  return require;
+}
+
+JSValue module_exports(JSContext* ctx, const ModuleRecord& m) {
+  return JS_GetPropertyStr(ctx, m.module_object, "exports");
+}
+
+// Runs a CommonJS module once and gives its module.exports; a module still
+// running (a cycle) gives its exports so far.
+JSValue run_common_js(JSContext* ctx, ModuleRecord& m) {
+  if (m.state != ModuleRecord::State::Found) return module_exports(ctx, m);
+  Runtime& r = runtime_of(ctx);
+
+  std::string path = module_path(r, m);
+  JSValue module = JS_NewObject(ctx);
+  if (JS_IsException(module)) return module;
+  JSValue exports = JS_NewObject(ctx);
+  if (JS_IsException(exports)) {
+    JS_FreeValue(ctx, module);
+    return exports;
+  }
+  JS_SetPropertyStr(ctx, module, "exports", JS_DupValue(ctx, exports));
+  JS_SetPropertyStr(ctx, module, "id", JS_NewString(ctx, m.name.c_str()));
+  JS_SetPropertyStr(ctx, module, "filename", JS_NewString(ctx, path.c_str()));
+  JS_SetPropertyStr(ctx, module, "loaded", JS_FALSE);
+  m.module_object = module;
+  m.state = ModuleRecord::State::Loading;
+
+  // A shebang line is not JavaScript inside a function: make it a comment.
+  std::string code = kCommonJsOpening;
+  size_t body = code.size();
+  code += m.source;
+  if (code.compare(body, 2, "#!") == 0) code.replace(body, 2, "//");
+  code += "\n})";
+  JSValue function = JS_Eval(ctx, code.c_str(), code.size(), m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
+  JSValue result = JS_EXCEPTION;
+  if (!JS_IsException(function)) {
+    JSValue require = make_require(ctx, m);
+    if (!JS_IsException(require)) {
+      JSValue dirname = JS_NewString(ctx, path_folder(path).c_str());
+      JSValue filename = JS_NewString(ctx, path.c_str());
+      JSValueConst args[] = {exports, require, module, filename, dirname};
+      result = JS_Call(ctx, function, exports, 5, args);
+      JS_FreeValue(ctx, filename);
+      JS_FreeValue(ctx, dirname);
+      JS_FreeValue(ctx, require);
+    }
+    JS_FreeValue(ctx, function);
+  }
+  JS_FreeValue(ctx, exports);
+  if (JS_IsException(result)) {
+    // Like Node, a module that threw is forgotten and runs again when required again.
+    m.state = ModuleRecord::State::Found;
+    JS_FreeValue(ctx, m.module_object);
+    m.module_object = JS_UNDEFINED;
+    return result;
+  }
+  JS_FreeValue(ctx, result);
+  m.state = ModuleRecord::State::Loaded;
+  std::string().swap(m.source);
+  JS_SetPropertyStr(ctx, module, "loaded", JS_TRUE);
+  return module_exports(ctx, m);
+}
+
+// Evaluates an ES module for `require` and gives its namespace.
+JSValue require_es_module(JSContext* ctx, ModuleRecord& m) {
+  if (m.state != ModuleRecord::State::Found) return JS_GetModuleNamespace(ctx, m.engine_module);
+  if (!m.engine_module && !compile_es_module(ctx, m)) return JS_EXCEPTION;
+  m.state = ModuleRecord::State::Loading;
+  JSValue promise = JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m.engine_module)));
+  if (JS_IsException(promise)) return promise;
+  JSPromiseStateEnum state = JS_PromiseState(ctx, promise);
+  if (state == JS_PROMISE_REJECTED) {
+    // The caller gets the error; it is no longer an unhandled rejection.
+    Runtime& r = runtime_of(ctx);
+    for (auto it = r.unhandled_rejections.begin(); it != r.unhandled_rejections.end(); ++it) {
+      if (JS_VALUE_GET_PTR(it->first) == JS_VALUE_GET_PTR(promise)) {
+        JS_FreeValue(ctx, it->first);
+        JS_FreeValue(ctx, it->second);
+        r.unhandled_rejections.erase(it);
+        break;
+      }
+    }
+    JSValue reason = JS_PromiseResult(ctx, promise);
+    JS_FreeValue(ctx, promise);
+    m.state = ModuleRecord::State::Loaded;
+    return JS_Throw(ctx, reason);
+  }
+  JS_FreeValue(ctx, promise);
+  m.state = ModuleRecord::State::Loaded;
+  if (state == JS_PROMISE_PENDING)
+    return JS_ThrowTypeError(ctx, "require() cannot load '%s': it uses top-level await",
+                             m.name.c_str());
+  return JS_GetModuleNamespace(ctx, m.engine_module);
+}
+
+JSValue require_module(JSContext* ctx, ModuleRecord& m) {
+  return m.es_module ? require_es_module(ctx, m) : run_common_js(ctx, m);
+}
+
+void set_import_meta(JSContext* ctx, ModuleRecord& m, JSModuleDef* def) {
+  Runtime& r = runtime_of(ctx);
+  JSValue meta = JS_GetImportMeta(ctx, def);
+  if (JS_IsException(meta)) return;
+  std::string path = module_path(r, m);
+  JS_SetPropertyStr(ctx, meta, "url", JS_NewString(ctx, path.c_str()));
+  JS_SetPropertyStr(ctx, meta, "filename", JS_NewString(ctx, path.c_str()));
+  JS_SetPropertyStr(ctx, meta, "dirname", JS_NewString(ctx, path_folder(path).c_str()));
+  JS_SetPropertyStr(ctx, meta, "main", JS_NewBool(ctx, m.name == r.main_name));
+  JS_FreeValue(ctx, meta);
+}
+
+// Compiles an ES module; the engine resolves and loads its imports meanwhile.
+JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
+  JSValue value = JS_Eval(ctx, m.source.c_str(), m.source.size(), m.file_name.c_str(),
+                          JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  if (JS_IsException(value)) return nullptr;
+  JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(value));
+  JS_FreeValue(ctx, value);
+  m.engine_module = def;
+  set_import_meta(ctx, m, def);
+  std::string().swap(m.source);
+  return def;
+}
+
+ModuleRecord* record_of_engine_module(JSContext* ctx, JSModuleDef* def) {
+  JSAtom atom = JS_GetModuleName(ctx, def);
+  const char* file = JS_AtomToCString(ctx, atom);
+  JS_FreeAtom(ctx, atom);
+  if (!file) return nullptr;
+  Runtime& r = runtime_of(ctx);
+  auto found = r.modules_by_file.find(file);
+  JS_FreeCString(ctx, file);
+  return found == r.modules_by_file.end() ? nullptr : found->second;
+}
+
+// An imported CommonJS module: runs it when the importing graph evaluates it,
+// and exports its module.exports as the default.
+int init_common_js_facade(JSContext* ctx, JSModuleDef* def) {
+  ModuleRecord* m = record_of_engine_module(ctx, def);
+  if (!m) {
+    JS_ThrowReferenceError(ctx, "unknown module");
+    return -1;
+  }
+  JSValue exports = run_common_js(ctx, *m);
+  if (JS_IsException(exports)) return -1;
+  return JS_SetModuleExport(ctx, def, "default", exports);
+}
+
+char* normalize_hook(JSContext* ctx, const char* base, const char* specifier, void*) {
+  Runtime& r = runtime_of(ctx);
+  auto from = r.modules_by_file.find(base);
+  const std::string& from_name = from == r.modules_by_file.end() ? r.main_name : from->second->name;
+  ModuleRecord* m = resolve(ctx, specifier, from_name);
+  if (!m) return nullptr;
+  return js_strdup(ctx, m->file_name.c_str());
+}
+
+JSModuleDef* load_hook(JSContext* ctx, const char* file_name, void*) {
+  Runtime& r = runtime_of(ctx);
+  auto found = r.modules_by_file.find(file_name);
+  if (found == r.modules_by_file.end()) {
+    JS_ThrowReferenceError(ctx, "could not load module '%s'", file_name);
+    return nullptr;
+  }
+  ModuleRecord& m = *found->second;
+  if (m.es_module) return compile_es_module(ctx, m);
+  JSModuleDef* def = JS_NewCModule(ctx, file_name, init_common_js_facade);
+  if (!def || JS_AddModuleExport(ctx, def, "default") < 0) return nullptr;
+  m.engine_module = def;
+  return def;
+}
+
+}  // namespace
+
+void install_module_loader(Runtime& r) {
+  JS_SetModuleLoaderFunc(r.engine, normalize_hook, load_hook, nullptr);
+}
+
+JSValue run_main_module(Runtime& r, const std::string& name) {
+  JSContext* ctx = r.context;
+  std::string main_name;
+  if (r.provider) {
+    main_name = '/';
+    main_name += name;
+  } else {
+    size_t i = name.size();
+    while (i > 0 && !is_separator(name[i - 1])) --i;
+    r.folder = name.substr(0, i);
+    main_name = '/';
+    main_name += name.substr(i);
+  }
+  r.main_name = main_name;
+  ModuleRecord* m = find_module(r, main_name);
+  if (!m) {
+    return throw_not_found(ctx, name, r.provider ? r.root : std::string("."));
+  }
+  if (!m->es_module) return run_common_js(ctx, *m);
+  if (!compile_es_module(ctx, *m)) return JS_EXCEPTION;
+  m->state = ModuleRecord::State::Loaded;
+  return JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m->engine_module)));
+}
+
+bool is_common_js_file(const Runtime& r, const std::string& file_name) {
+  auto found = r.modules_by_file.find(file_name);
+  return found != r.modules_by_file.end() && !found->second->es_module;
+}
+
+void free_modules(Runtime& r) {
+  for (auto& [name, m] : r.modules) {
+    JS_FreeValue(r.context, m->module_object);
+    m->module_object = JS_UNDEFINED;
+  }
+}
+
+}  // namespace norv

@@ -1,0 +1,25 @@
+// The global `process`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime.h"
+
+namespace norv {
+
+// The command-line arguments a script sees after its executable and main
+// module: with a provider (a packed executable) all those after the program
+// name; without one (the windowed runner) those after the script's file name.
+std::vector<std::string> script_arguments(const std::vector<std::string>& os_arguments, bool has_provider);
+
+// Defines globalThis.process; `main_module` is argv[1].
+void install_process(Runtime& r, const std::string& main_module);
+
+// process.exitCode as a 32-bit code, 0 when unset.
+int32_t process_exit_code(Runtime& r);
+
+// Flushes standard output and standard error, in that order.
+void flush_output();
+
+}  // namespace norv

@@ -1,0 +1,68 @@
+// The state of one runtime instance: the engine, the modules it has found, the
+// timers and jobs still to run, and the outcome of the run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "norv_runtime.h"
+#include "quickjs.h"
+
+namespace norv {
+
+struct ModuleRecord {
+  std::string name;       // "/lib/util"
+  std::string file_name;  // what stack traces show: "lib/util.js", or the file's path
+  std::string source;     // kept until the module is compiled
+  bool es_module = false;
+  enum class State { Found, Loading, Loaded } state = State::Found;
+  JSModuleDef* engine_module = nullptr;  // the ES module, or the facade of a CommonJS one
+  JSValue module_object = JS_UNDEFINED;  // a CommonJS module's `module`
+};
+
+struct Timer {
+  double due = 0;
+  uint64_t sequence = 0;
+  double repeat = -1;  // interval in milliseconds; negative for a one-shot timer
+  JSValue callback = JS_UNDEFINED;
+  std::vector<JSValue> arguments;
+};
+
+struct Runtime {
+  JSRuntime* engine = nullptr;
+  JSContext* context = nullptr;
+
+  // Where modules come from: the provider under `root`, or files below `folder`.
+  ModuleProvider provider = nullptr;
+  void* user = nullptr;
+  std::string root;    // "/" for the loader; ends with "/"
+  std::string folder;  // file mode: the main script's folder ("" for the current one)
+  std::unordered_map<std::string, std::unique_ptr<ModuleRecord>> modules;  // by name
+  std::unordered_map<std::string, ModuleRecord*> modules_by_file;
+  std::unordered_set<std::string> missing;
+  std::string main_name;
+
+  // Timers and immediates share one id space; `timer_order` is (due, sequence) -> id.
+  std::unordered_map<uint32_t, Timer> timers;
+  std::map<std::pair<double, uint64_t>, uint32_t> timer_order;
+  std::deque<uint32_t> immediates;
+  uint32_t next_timer_id = 1;
+  uint64_t next_sequence = 0;
+
+  // Rejected promises that no handler has claimed yet: (promise, reason).
+  std::vector<std::pair<JSValue, JSValue>> unhandled_rejections;
+
+  bool exiting = false;
+  int32_t exit_code = 0;
+  std::string error;
+};
+
+Runtime& runtime_of(JSContext* ctx);
+
+}  // namespace norv

@@ -1,0 +1,133 @@
+// The five functions the loader and the windowed runner call.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console.h"
+#include "error_message.h"
+#include "event_loop.h"
+#include "module_loader.h"
+#include "norv_runtime.h"
+#include "process_object.h"
+#include "runtime.h"
+
+namespace norv {
+
+// Well below the 8 MiB stacks the programs' main threads get, so that deep
+// recursion raises the engine's catchable error long before the real stack ends.
+constexpr size_t kEngineStackLimit = 1024 * 1024;
+
+Runtime& runtime_of(JSContext* ctx) { return *static_cast<Runtime*>(JS_GetContextOpaque(ctx)); }
+
+namespace {
+
+void destroy(Runtime* r) {
+  if (r->context) {
+    free_event_loop(*r);
+    free_modules(*r);
+    JS_FreeContext(r->context);
+  }
+  if (r->engine) JS_FreeRuntime(r->engine);
+  delete r;
+}
+
+Runtime* create(const char* root, ModuleProvider provider, void* user) {
+  Runtime* r = new (std::nothrow) Runtime;
+  if (!r) return nullptr;
+  try {
+    r->engine = JS_NewRuntime();
+    if (!r->engine) {
+      destroy(r);
+      return nullptr;
+    }
+    JS_SetMaxStackSize(r->engine, kEngineStackLimit);
+    r->context = JS_NewContext(r->engine);
+    if (!r->context) {
+      destroy(r);
+      return nullptr;
+    }
+    JS_SetContextOpaque(r->context, r);
+    r->provider = provider;
+    r->user = user;
+    if (provider) {
+      r->root = root ? root : "/";
+      if (r->root.empty() || r->root.back() != '/') r->root += '/';
+    }
+    install_module_loader(*r);
+    install_event_loop(*r);
+    install_console(r->context);
+    return r;
+  } catch (const std::bad_alloc&) {
+    destroy(r);
+    return nullptr;
+  }
+}
+
+int run(Runtime& r, const char* name, int32_t* exit_code) {
+  r.error.clear();
+  JS_UpdateStackTop(r.engine);
+  std::string run_name = name ? name : "";
+  if (r.provider) {
+    while (!run_name.empty() && run_name.front() == '/') run_name.erase(0, 1);
+  }
+  install_process(r, r.provider ? "/" + run_name : run_name + ".js");
+
+  bool go_on = check_result(r, run_main_module(r, run_name)) && run_jobs(r);
+  if (go_on) run_event_loop(r);
+  flush_output();
+  if (!r.exiting && !r.error.empty()) return 1;
+  int32_t code = r.exiting ? r.exit_code : process_exit_code(r);
+  if (exit_code) *exit_code = code;
+  return 0;
+}
+
+}  // namespace
+}  // namespace norv
+
+using norv::Runtime;
+
+extern "C" {
+
+NORV_API RuntimeHandle norv_init(const char* root, ModuleProvider provider, void* user) {
+  return norv::create(root, provider, user);
+}
+
+NORV_API int norv_run_script(RuntimeHandle handle, const char* name, int32_t* exit_code) {
+  if (!handle) return 1;
+  Runtime& r = *static_cast<Runtime*>(handle);
+  try {
+    return norv::run(r, name, exit_code);
+  } catch (const std::exception& e) {
+    norv::flush_output();
+    r.error = e.what();
+    return 1;
+  }
+}
+
+NORV_API uint32_t norv_get_error_msg(RuntimeHandle handle, char* buffer, uint32_t size) {
+  static const char kNoRuntime[] = "The script runtime could not be started: out of memory";
+  const char* message = kNoRuntime;
+  size_t length = sizeof kNoRuntime - 1;
+  if (handle) {
+    const std::string& error = static_cast<Runtime*>(handle)->error;
+    message = error.c_str();
+    length = error.size();
+  }
+  if (length >= UINT32_MAX) length = UINT32_MAX - 1;
+  uint32_t needed = static_cast<uint32_t>(length + 1);
+  if (buffer && size > 0) {
+    // Too small a buffer gets as much of the message as fits, still terminated.
+    uint32_t copied = size >= needed ? needed - 1 : size - 1;
+    std::memcpy(buffer, message, copied);
+    buffer[copied] = '\0';
+  }
+  return needed;
+}
+
+NORV_API void norv_shutdown(RuntimeHandle handle) {
+  if (handle) norv::destroy(static_cast<Runtime*>(handle));
+}
+
+NORV_API void* norv_alloc(uint32_t size) { return std::malloc(size ? size : 1); }
+
+}  // extern "C"
