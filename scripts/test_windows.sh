@@ -184,17 +184,26 @@ test_packed_runs() {
   expect_rc 3 "$d/out" && expect_output "$work/pack/app.expected" "$d/out"
 }
 
+# The same app packed by the native tool with the Windows loader is the same file as
+# the one packed under Wine, and runs. Module order follows each folder's listing,
+# which differs between Linux and Wine (Wine sorts, ext4 does not), so this app has
+# one module besides the main module, and the comparison cannot depend on it.
 test_packed_on_linux() {
   local d="$work/native-pack"
-  mkdir -p "$d"
-  make_app "$d/app"
-  (cd "$d" && "$native/norv_wrapper" -l "$bin/norv_loader.exe" app/app.js app.exe > wrapper.out 2>&1) ||
-    { why="native norv_wrapper: $(cat "$d/wrapper.out")"; return 1; }
-  cmp -s "$d/app.exe" "$work/pack/app.exe" ||
-    { why="differs from the file packed under Wine: $(cmp "$d/app.exe" "$work/pack/app.exe" 2>&1)"; return 1; }
-  cp "$bin/norvrt.dll" "$d/"
-  run "$d/out" "$d/app.exe"
-  expect_rc 3 "$d/out" && expect_output "$d/app.expected" "$d/out"
+  mkdir -p "$d/wine" "$d/linux" "$d/app/lib"
+  echo "console.log(require('./lib/answer').answer); process.exitCode = 4;" > "$d/app/main.js"
+  echo "exports.answer = 'forty-two';" > "$d/app/lib/answer.js"
+  printf 'forty-two\n' > "$d/expected"
+  cp "$bin/norv_wrapper.exe" "$bin/norv_loader.exe" "$d/wine/"
+  run_in "$d/wine" "$d/wine.out" norv_wrapper.exe -l norv_loader.exe ../app/main.js main.exe
+  expect_rc 0 "$d/wine.out" || return 1
+  (cd "$d/linux" && "$native/norv_wrapper" -l "$bin/norv_loader.exe" ../app/main.js main.exe > ../linux.out 2>&1) ||
+    { why="native norv_wrapper: $(cat "$d/linux.out")"; return 1; }
+  cmp -s "$d/linux/main.exe" "$d/wine/main.exe" ||
+    { why="differs from the file packed under Wine: $(cmp "$d/linux/main.exe" "$d/wine/main.exe" 2>&1)"; return 1; }
+  cp "$bin/norvrt.dll" "$d/linux/"
+  run "$d/out" "$d/linux/main.exe"
+  expect_rc 4 "$d/out" && expect_output "$d/expected" "$d/out"
 }
 
 # pack_and_run NAME SCRIPT: packs the one-module app SCRIPT with the native tool and
