@@ -1,5 +1,8 @@
 #include "module_provider.h"
 
+#include <cstring>
+#include <string>
+
 #include "norv_runtime.h"
 
 namespace norv {
@@ -22,13 +25,16 @@ extern "C" char* provide_module(void* user, const char* name) {
   context.stream.seekg(location.offset, std::ios::beg);
   if (!context.stream) return nullptr;
 
+  // Read first, allocate after: a buffer from norv_alloc can only be handed
+  // over, so a read that comes up short (the file shrank under us) must not
+  // have one to dispose of.
+  std::string source(static_cast<std::size_t>(location.size), '\0');
+  context.stream.read(source.data(), location.size);
+  if (context.stream.gcount() != location.size) return nullptr;
+
   auto* buffer = static_cast<char*>(norv_alloc(static_cast<std::uint32_t>(location.size + 1)));
   if (buffer == nullptr) return nullptr;
-  context.stream.read(buffer, location.size);
-  if (context.stream.gcount() != location.size) {
-    // The file shrank under us; the half-filled buffer is never handed over.
-    return nullptr;
-  }
+  std::memcpy(buffer, source.data(), source.size());
   buffer[location.size] = '\0';
   return buffer;
 }

@@ -1,0 +1,144 @@
+#include "module_provider.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "test_archive.h"
+
+namespace norv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::make_archive;
+using testing::put_le32;
+
+// The runtime owns what the provider returns; here the test is the runtime.
+struct FreeBuffer {
+  void operator()(char* buffer) const { std::free(buffer); }
+};
+using Buffer = std::unique_ptr<char, FreeBuffer>;
+
+const std::string kLoader = "MZ-loader-image";
+
+class ModuleProvider : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            ("norv_provider_" + std::to_string(getpid()) + "_" + test->name());
+  }
+  void TearDown() override {
+    context_.stream.close();
+    fs::remove(path_);
+  }
+
+  // Writes `bytes` as a packed executable and reads its index into the context.
+  void open(const std::string& bytes) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+    context_.stream.open(path_, std::ios::binary);
+    ASSERT_TRUE(context_.stream.is_open());
+    ArchiveIndex index = read_module_index(context_.stream);
+    context_.table = std::move(index.table);
+    context_.index_offset = index.index_offset;
+  }
+
+  Buffer provide(const std::string& name) { return Buffer(provide_module(&context_, name.c_str())); }
+
+  fs::path path_;
+  LoaderContext context_;
+};
+
+TEST_F(ModuleProvider, ServesSourcesWithATerminatingZero) {
+  open(make_archive(kLoader, {{"/app", "console.log(1);"}, {"/lib/util", "u"}, {"/empty", ""}}));
+  const Buffer app = provide("/app");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(std::string(app.get(), 16), std::string("console.log(1);\0", 16));
+  const Buffer util = provide("/lib/util");
+  ASSERT_NE(util, nullptr);
+  EXPECT_EQ(std::string(util.get(), 2), std::string("u\0", 2));
+  const Buffer empty = provide("/empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty.get()[0], '\0');
+}
+
+TEST_F(ModuleProvider, SourcesKeepTheirBytes) {
+  const std::string source("a\r\n\xff\x00z", 6);
+  open(make_archive(kLoader, {{"/app", source}}));
+  const Buffer app = provide("/app");
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(std::string(app.get(), 7), source + '\0');
+}
+
+TEST_F(ModuleProvider, LooksNamesUpByteForByte) {
+  open(make_archive(kLoader, {{"/app", "a"}, {"/lib/util", "u"}}));
+  for (const char* name : {"app", "/app.js", "/App", "/lib//util", "/lib/./util", "lib/util",
+                           "/lib/util/", "", "/"}) {
+    EXPECT_EQ(provide(name), nullptr) << name;
+  }
+}
+
+TEST_F(ModuleProvider, EveryRequestGetsAFreshBuffer) {
+  open(make_archive(kLoader, {{"/app", "same"}}));
+  const Buffer first = provide("/app");
+  const Buffer second = provide("/app");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_STREQ(first.get(), "same");
+  EXPECT_STREQ(second.get(), "same");
+}
+
+// Entries of a damaged index that point outside the sources give no module.
+TEST_F(ModuleProvider, RefusesEntriesOutsideTheSources) {
+  struct Case {
+    const char* what;
+    std::uint32_t offset;
+    std::uint32_t size;
+  };
+  const std::uint32_t sources_end = static_cast<std::uint32_t>(kLoader.size()) + 4;
+  const Case cases[] = {
+      {"negative offset", 0xFFFFFFFFu, 1},
+      {"negative size", 0, 0x80000000u},
+      {"reaching into the index", sources_end - 3, 4},
+      {"past the end of the file", 0x7FFFFF00u, 8},
+      {"huge size", 0, 0x7FFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    context_ = LoaderContext();
+    std::string bytes = make_archive(kLoader, {{"/app", "good"}, {"/bad", ""}});
+    // Second entry: after the count (4) and the first entry (12 + 4).
+    const std::size_t bad_entry = sources_end + 4 + 16;
+    put_le32(bytes, bad_entry, c.offset);
+    put_le32(bytes, bad_entry + 4, c.size);
+    open(bytes);
+    EXPECT_EQ(provide("/bad"), nullptr);
+    EXPECT_STREQ(provide("/app").get(), "good");
+  }
+  // The last source may end exactly where the index starts.
+  TearDown();
+  context_ = LoaderContext();
+  open(make_archive(kLoader, {{"/app", "good"}}));
+  EXPECT_STREQ(provide("/app").get(), "good");
+}
+
+TEST_F(ModuleProvider, AFailedReadDoesNotSpoilLaterRequests) {
+  open(make_archive(kLoader, {{"/app", "first"}, {"/big", std::string(5000, 'b')}}));
+  // The file shrinks under the running program: the second source is cut.
+  fs::resize_file(path_, kLoader.size() + 5 + 100);
+  EXPECT_EQ(provide("/big"), nullptr);
+  EXPECT_STREQ(provide("/app").get(), "first");
+
+  context_.stream.setstate(std::ios::failbit | std::ios::eofbit);
+  EXPECT_STREQ(provide("/app").get(), "first");
+}
+
+}  // namespace
+}  // namespace norv

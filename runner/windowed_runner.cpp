@@ -1,0 +1,39 @@
+#include "windowed_runner.h"
+
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "ends_with.h"
+#include "message_box.h"
+#include "norv_runtime.h"
+
+namespace norv {
+
+int run_windowed(int argc, char** argv) {
+  if (argc < 2) {
+    std::cout << "Usage: " << (argc > 0 && argv[0] != nullptr ? argv[0] : "") << " FILENAME\n";
+    return 0;
+  }
+
+  // The runtime finds "app" as app.js; a name in upper case is passed as given.
+  std::string script = argv[1];
+  if (ends_with(script, ".js")) script.resize(script.size() - 3);
+
+  RuntimeHandle runtime = norv_init(nullptr, nullptr, nullptr);
+  // Stays 0 should a runtime report success without storing a code.
+  std::int32_t exit_code = 0;
+  if (norv_run_script(runtime, script.c_str(), &exit_code) != 0) {
+    exit_code = -1;
+    const std::uint32_t size = norv_get_error_msg(runtime, nullptr, 0);
+    std::string message(size, '\0');
+    norv_get_error_msg(runtime, message.data(), size);
+    message.resize(std::strlen(message.c_str()));
+    show_error_box(message);
+  }
+  norv_shutdown(runtime);
+  return exit_code;
+}
+
+}  // namespace norv
