@@ -1,0 +1,378 @@
+// The script's console object and Node's util.format, which every console method uses.
+#include "console.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+
+#include "inspect.h"
+
+namespace norv {
+namespace {
+
+struct Owned {
+  JSContext* ctx;
+  JSValue v;
+  Owned(JSContext* c, JSValue value) : ctx(c), v(value) {
+    if (JS_IsException(v)) throw ScriptException();
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  ~Owned() { JS_FreeValue(ctx, v); }
+};
+
+std::string to_text(JSContext* ctx, JSValueConst v) {
+  size_t len = 0;
+  const char* s = JS_ToCStringLen(ctx, &len, v);
+  if (!s) throw ScriptException();
+  std::string out(s, len);
+  JS_FreeCString(ctx, s);
+  return out;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// parseInt(text) with the default radix.
+double parse_int(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && is_space(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int radix = 10;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    radix = 16;
+    i += 2;
+  }
+  size_t start = i;
+  double value = 0;
+  while (i < s.size() && digit_value(s[i]) < radix) value = value * radix + digit_value(s[i++]);
+  if (i == start) return std::nan("");
+  return negative ? -value : value;
+}
+
+// parseFloat(text): the longest decimal literal at the start.
+double parse_float(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && is_space(s[i])) ++i;
+  size_t start = i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (s.substr(i, 8) == "Infinity") return s[start] == '-' ? -INFINITY : INFINITY;
+  size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return std::nan("");
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+      while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+      i = j;
+    }
+  }
+  return std::strtod(std::string(s.substr(start, i - start)).c_str(), nullptr);
+}
+
+bool is_builtin_constructor_name(std::string_view name) {
+  static const std::string_view names[] = {
+      "Object", "Function", "Array", "Number", "Boolean", "String", "Symbol", "BigInt", "Date", "RegExp",
+      "Error", "AggregateError", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError",
+      "URIError", "InternalError", "Promise", "Map", "Set", "WeakMap", "WeakSet", "WeakRef",
+      "FinalizationRegistry", "ArrayBuffer", "SharedArrayBuffer", "DataView", "Int8Array", "Uint8Array",
+      "Uint8ClampedArray", "Int16Array", "Uint16Array", "Int32Array", "Uint32Array", "Float32Array",
+      "Float64Array", "BigInt64Array", "BigUint64Array", "Iterator"};
+  for (std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+bool has_own(JSContext* ctx, JSValueConst obj, const char* name) {
+  JSAtom atom = JS_NewAtom(ctx, name);
+  if (atom == JS_ATOM_NULL) throw ScriptException();
+  int rc = JS_GetOwnProperty(ctx, nullptr, obj, atom);
+  JS_FreeAtom(ctx, atom);
+  if (rc < 0) throw ScriptException();
+  return rc > 0;
+}
+
+// Whether %s should inspect the object rather than call its toString: true when the
+// toString it would get is a built-in one.
+bool has_builtin_to_string(JSContext* ctx, JSValueConst obj) {
+  {
+    Owned global(ctx, JS_GetGlobalObject(ctx));
+    Owned symbol_ctor(ctx, JS_GetPropertyStr(ctx, global.v, "Symbol"));
+    if (JS_IsObject(symbol_ctor.v)) {
+      Owned to_primitive(ctx, JS_GetPropertyStr(ctx, symbol_ctor.v, "toPrimitive"));
+      if (JS_IsSymbol(to_primitive.v)) {
+        JSAtom atom = JS_ValueToAtom(ctx, to_primitive.v);
+        if (atom == JS_ATOM_NULL) throw ScriptException();
+        JSValue method = JS_GetProperty(ctx, obj, atom);
+        JS_FreeAtom(ctx, atom);
+        Owned m(ctx, method);
+        if (JS_IsFunction(ctx, m.v)) return false;
+      }
+    }
+  }
+  {
+    Owned to_string(ctx, JS_GetPropertyStr(ctx, obj, "toString"));
+    if (!JS_IsFunction(ctx, to_string.v)) return true;
+  }
+  if (has_own(ctx, obj, "toString")) return false;
+  JSValue holder = JS_GetPrototype(ctx, obj);
+  while (true) {
+    Owned current(ctx, holder);
+    if (!JS_IsObject(current.v)) return true;
+    if (has_own(ctx, current.v, "toString")) {
+      JSAtom atom = JS_NewAtom(ctx, "constructor");
+      JSPropertyDescriptor d;
+      int rc = JS_GetOwnProperty(ctx, &d, current.v, atom);
+      JS_FreeAtom(ctx, atom);
+      if (rc < 0) throw ScriptException();
+      if (rc == 0) return false;
+      Owned value(ctx, d.value);
+      Owned getter(ctx, d.getter);
+      Owned setter(ctx, d.setter);
+      if (!JS_IsFunction(ctx, value.v)) return false;
+      Owned name(ctx, JS_GetPropertyStr(ctx, value.v, "name"));
+      return JS_IsString(name.v) && is_builtin_constructor_name(to_text(ctx, name.v));
+    }
+    holder = JS_GetPrototype(ctx, current.v);
+  }
+}
+
+std::string format_s(JSContext* ctx, JSValueConst arg) {
+  if (JS_IsNumber(arg)) {
+    double d = 0;
+    if (JS_ToFloat64(ctx, &d, arg) < 0) throw ScriptException();
+    return format_number(ctx, d);
+  }
+  if (JS_IsBigInt(ctx, arg)) return to_text(ctx, arg) + "n";
+  if (JS_IsObject(arg) && !JS_IsFunction(ctx, arg) && has_builtin_to_string(ctx, arg)) {
+    InspectOptions options;
+    options.depth = 0;
+    return inspect_with(ctx, arg, options);
+  }
+  if (JS_IsSymbol(arg)) return inspect_value(ctx, arg);
+  return to_text(ctx, arg);
+}
+
+std::string format_d(JSContext* ctx, JSValueConst arg) {
+  if (JS_IsBigInt(ctx, arg)) return to_text(ctx, arg) + "n";
+  if (JS_IsSymbol(arg)) return "NaN";
+  double d = 0;
+  if (JS_ToFloat64(ctx, &d, arg) < 0) throw ScriptException();
+  return format_number(ctx, d);
+}
+
+std::string format_i(JSContext* ctx, JSValueConst arg) {
+  if (JS_IsBigInt(ctx, arg)) return to_text(ctx, arg) + "n";
+  if (JS_IsSymbol(arg)) return "NaN";
+  return format_number(ctx, parse_int(to_text(ctx, arg)));
+}
+
+std::string format_f(JSContext* ctx, JSValueConst arg) {
+  if (JS_IsSymbol(arg)) return "NaN";
+  return format_number(ctx, parse_float(to_text(ctx, arg)));
+}
+
+// JSON.stringify, with "[Circular]" for a cyclic value as Node prints it.
+std::string format_j(JSContext* ctx, JSValueConst arg) {
+  JSValue json = JS_JSONStringify(ctx, arg, JS_UNDEFINED, JS_UNDEFINED);
+  if (JS_IsException(json)) {
+    JSValue error = JS_GetException(ctx);
+    bool circular = false;
+    if (JS_IsError(ctx, error)) {
+      JSValue message = JS_GetPropertyStr(ctx, error, "message");
+      const char* text = JS_IsString(message) ? JS_ToCString(ctx, message) : nullptr;
+      circular = text && std::string_view(text).find("circular") != std::string_view::npos;
+      if (text) JS_FreeCString(ctx, text);
+      JS_FreeValue(ctx, message);
+    }
+    if (circular) {
+      JS_FreeValue(ctx, error);
+      return "[Circular]";
+    }
+    JS_Throw(ctx, error);
+    throw ScriptException();
+  }
+  Owned text(ctx, json);
+  if (JS_IsUndefined(text.v)) return "undefined";
+  return to_text(ctx, text.v);
+}
+
+// Top-level arguments: strings as they are, anything else inspected.
+std::string format_plain(JSContext* ctx, JSValueConst arg) {
+  if (JS_IsString(arg)) return to_text(ctx, arg);
+  return inspect_value(ctx, arg);
+}
+
+void write_line(FILE* stream, std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stream);
+}
+
+JSValue throw_pending(JSContext* ctx) {
+  if (!JS_HasException(ctx)) return JS_ThrowInternalError(ctx, "console output failed");
+  return JS_EXCEPTION;
+}
+
+enum Stream { kStdout = 0, kStderr = 1 };
+
+JSValue console_print(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
+  try {
+    write_line(magic == kStderr ? stderr : stdout, format_values(ctx, argc, argv));
+    return JS_UNDEFINED;
+  } catch (const std::bad_alloc&) {
+    return JS_ThrowOutOfMemory(ctx);
+  } catch (const std::exception&) {
+    return throw_pending(ctx);
+  }
+}
+
+JSValue console_dir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int) {
+  try {
+    write_line(stdout, inspect_value(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+    return JS_UNDEFINED;
+  } catch (const std::bad_alloc&) {
+    return JS_ThrowOutOfMemory(ctx);
+  } catch (const std::exception&) {
+    return throw_pending(ctx);
+  }
+}
+
+// "Trace: message" and the caller's frames, on standard error.
+JSValue console_trace(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int) {
+  try {
+    std::string message = format_values(ctx, argc, argv);
+    Owned error(ctx, JS_NewError(ctx));
+    Owned stack(ctx, JS_GetPropertyStr(ctx, error.v, "stack"));
+    std::string text = message.empty() ? "Trace" : "Trace: " + message;
+    if (JS_IsString(stack.v)) {
+      std::string frames = to_text(ctx, stack.v);
+      while (!frames.empty() && frames.back() == '\n') frames.pop_back();
+      if (!frames.empty()) text += "\n" + frames;
+    }
+    write_line(stderr, text);
+    return JS_UNDEFINED;
+  } catch (const std::bad_alloc&) {
+    return JS_ThrowOutOfMemory(ctx);
+  } catch (const std::exception&) {
+    return throw_pending(ctx);
+  }
+}
+
+JSValue console_assert(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int) {
+  int ok = argc > 0 ? JS_ToBool(ctx, argv[0]) : 0;
+  if (ok < 0) return JS_EXCEPTION;
+  if (ok) return JS_UNDEFINED;
+  try {
+    std::string message = argc > 1 ? format_values(ctx, argc - 1, argv + 1) : std::string();
+    write_line(stderr, message.empty() ? "Assertion failed" : "Assertion failed: " + message);
+    return JS_UNDEFINED;
+  } catch (const std::bad_alloc&) {
+    return JS_ThrowOutOfMemory(ctx);
+  } catch (const std::exception&) {
+    return throw_pending(ctx);
+  }
+}
+
+}  // namespace
+
+std::string format_values(JSContext* ctx, int argc, JSValueConst* argv) {
+  std::string out;
+  int a = 0;
+  std::string_view separator;
+  if (argc > 0 && JS_IsString(argv[0])) {
+    std::string format = to_text(ctx, argv[0]);
+    if (argc == 1) return format;
+    size_t last = 0;
+    bool consumed = false;
+    for (size_t i = 0; i + 1 < format.size(); ++i) {
+      if (format[i] != '%') continue;
+      char next = format[++i];
+      if (a + 1 == argc) {
+        if (next == '%') {
+          out.append(format, last, i - last);
+          last = i + 1;
+          consumed = true;
+        }
+        continue;
+      }
+      std::string piece;
+      switch (next) {
+        case 's': piece = format_s(ctx, argv[++a]); break;
+        case 'd': piece = format_d(ctx, argv[++a]); break;
+        case 'i': piece = format_i(ctx, argv[++a]); break;
+        case 'f': piece = format_f(ctx, argv[++a]); break;
+        case 'j': piece = format_j(ctx, argv[++a]); break;
+        case 'O': piece = inspect_value(ctx, argv[++a]); break;
+        case 'o': {
+          InspectOptions options;
+          options.depth = 4;
+          options.show_hidden = true;
+          piece = inspect_with(ctx, argv[++a], options);
+          break;
+        }
+        case 'c': ++a; break;  // CSS for browsers: consumed, not shown
+        case '%':
+          out.append(format, last, i - last);
+          last = i + 1;
+          consumed = true;
+          continue;
+        default:
+          continue;
+      }
+      out.append(format, last, i - 1 - last);
+      out += piece;
+      last = i + 1;
+      consumed = true;
+    }
+    if (consumed) {
+      ++a;
+      separator = " ";
+      if (last < format.size()) out.append(format, last, std::string::npos);
+    }
+  }
+  for (; a < argc; ++a) {
+    out += separator;
+    out += format_plain(ctx, argv[a]);
+    separator = " ";
+  }
+  return out;
+}
+
+void install_console(JSContext* ctx) {
+  struct Method {
+    const char* name;
+    JSCFunctionMagic* function;
+    int magic;
+  };
+  static const Method methods[] = {
+      {"log", console_print, kStdout},   {"info", console_print, kStdout},   {"debug", console_print, kStdout},
+      {"error", console_print, kStderr}, {"warn", console_print, kStderr},   {"dir", console_dir, 0},
+      {"trace", console_trace, 0},       {"assert", console_assert, 0},
+  };
+  JSValue console = JS_NewObject(ctx);
+  for (const Method& m : methods) {
+    JS_DefinePropertyValueStr(ctx, console, m.name,
+                              JS_NewCFunctionMagic(ctx, m.function, m.name, 0, JS_CFUNC_generic_magic, m.magic),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  }
+  JSValue global = JS_GetGlobalObject(ctx);
+  JS_DefinePropertyValueStr(ctx, global, "console", console, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JS_FreeValue(ctx, global);
+}
+
+}  // namespace norv

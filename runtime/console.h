@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "quickjs.h"
+
+namespace norv {
+
+// Installs globalThis.console (log/info/debug -> stdout, error/warn -> stderr, Node formatting).
+void install_console(JSContext* ctx);
+
+// Node's util.format over the arguments (%s %d %i %f %j %o %O %%, extra args inspected).
+// When script code run while formatting throws (a throwing toString, a Proxy trap), the
+// JS exception is left pending in ctx and a std::runtime_error is thrown.
+std::string format_values(JSContext* ctx, int argc, JSValueConst* argv);
+
+// Readable printing of any value, like Node's util.inspect. Throws like format_values.
+std::string inspect_value(JSContext* ctx, JSValueConst value);
+
+}  // namespace norv

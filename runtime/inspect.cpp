@@ -1,0 +1,1017 @@
+// Readable printing of script values, following what Node's util.inspect shows: the same
+// quoting, nesting limit, circular markers and line breaking, so that console output of a
+// packed app looks the way its authors know from Node. Getters are never invoked and the
+// built-in methods used (Map forEach, Date toISOString, ...) are taken from the engine's
+// class prototypes rather than from the inspected object.
+#include "inspect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "console.h"
+
+namespace norv {
+namespace {
+
+constexpr int kBreakLength = 80;
+constexpr int kCompact = 3;  // the innermost levels that may share one line
+constexpr size_t kMaxArrayLength = 100;
+constexpr size_t kMinLineWidth = 16;
+
+// Built-in class ids of the engine (the order of its class enum, QuickJS 2025-04-26).
+// A shift there shows at once in console_test (Map, Date, Error, ... print wrongly).
+enum : JSClassID {
+  kClassObject = 1,
+  kClassArray,
+  kClassError,
+  kClassNumber,
+  kClassString,
+  kClassBoolean,
+  kClassSymbol,
+  kClassArguments,
+  kClassMappedArguments,
+  kClassDate,
+  kClassModuleNs,
+  kClassCFunction,
+  kClassBytecodeFunction,
+  kClassBoundFunction,
+  kClassCFunctionData,
+  kClassGeneratorFunction,
+  kClassForInIterator,
+  kClassRegExp,
+  kClassArrayBuffer,
+  kClassSharedArrayBuffer,
+  kClassUint8cArray,
+  kClassInt8Array,
+  kClassUint8Array,
+  kClassInt16Array,
+  kClassUint16Array,
+  kClassInt32Array,
+  kClassUint32Array,
+  kClassBigInt64Array,
+  kClassBigUint64Array,
+  kClassFloat32Array,
+  kClassFloat64Array,
+  kClassDataView,
+  kClassBigInt,
+  kClassMap,
+  kClassSet,
+  kClassWeakMap,
+  kClassWeakSet,
+  kClassMapIterator,
+  kClassSetIterator,
+  kClassArrayIterator,
+  kClassStringIterator,
+  kClassRegExpStringIterator,
+  kClassGenerator,
+  kClassProxy,
+  kClassPromise,
+  kClassPromiseResolveFunction,
+  kClassPromiseRejectFunction,
+  kClassAsyncFunction,
+  kClassAsyncFunctionResolve,
+  kClassAsyncFunctionReject,
+  kClassAsyncFromSyncIterator,
+  kClassAsyncGeneratorFunction,
+};
+
+const char* const kTypedArrayNames[] = {
+    "Uint8ClampedArray", "Int8Array",     "Uint8Array",     "Int16Array",
+    "Uint16Array",       "Int32Array",    "Uint32Array",    "BigInt64Array",
+    "BigUint64Array",    "Float32Array",  "Float64Array",
+};
+
+// Owns one reference to a value.
+struct Owned {
+  JSContext* ctx = nullptr;
+  JSValue v = JS_UNDEFINED;
+
+  Owned() = default;
+  Owned(JSContext* c, JSValue value) : ctx(c), v(value) {}
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  Owned(Owned&& other) noexcept : ctx(other.ctx), v(other.v) { other.v = JS_UNDEFINED; }
+  Owned& operator=(Owned&& other) noexcept {
+    if (this != &other) {
+      reset();
+      ctx = other.ctx;
+      v = other.v;
+      other.v = JS_UNDEFINED;
+    }
+    return *this;
+  }
+  ~Owned() { reset(); }
+  void reset() {
+    if (ctx) JS_FreeValue(ctx, v);
+    v = JS_UNDEFINED;
+  }
+};
+
+Owned take(JSContext* ctx, JSValue v) {
+  if (JS_IsException(v)) throw ScriptException();
+  return Owned(ctx, v);
+}
+
+void check(int rc) {
+  if (rc < 0) throw ScriptException();
+}
+
+struct Atom {
+  JSContext* ctx;
+  JSAtom atom;
+  Atom(JSContext* c, const char* name) : ctx(c), atom(JS_NewAtom(c, name)) {
+    if (atom == JS_ATOM_NULL) throw ScriptException();
+  }
+  Atom(JSContext* c, JSAtom owned) : ctx(c), atom(owned) {
+    if (atom == JS_ATOM_NULL) throw ScriptException();
+  }
+  Atom(const Atom&) = delete;
+  Atom& operator=(const Atom&) = delete;
+  ~Atom() { JS_FreeAtom(ctx, atom); }
+};
+
+struct Descriptor {
+  bool exists = false;
+  int flags = 0;
+  Owned value, getter, setter;
+  bool is_data() const { return exists && (flags & JS_PROP_GETSET) == 0; }
+};
+
+Descriptor own_property(JSContext* ctx, JSValueConst obj, JSAtom key) {
+  JSPropertyDescriptor d;
+  int rc = JS_GetOwnProperty(ctx, &d, obj, key);
+  check(rc);
+  Descriptor out;
+  if (rc == 0) return out;
+  out.exists = true;
+  out.flags = d.flags;
+  out.value = Owned(ctx, d.value);
+  out.getter = Owned(ctx, d.getter);
+  out.setter = Owned(ctx, d.setter);
+  return out;
+}
+
+// The own keys of an object in the engine's order: array indices ascending, then strings
+// in creation order, then symbols.
+struct OwnKeys {
+  JSContext* ctx = nullptr;
+  JSPropertyEnum* tab = nullptr;
+  uint32_t len = 0;
+
+  OwnKeys(JSContext* c, JSValueConst obj) : ctx(c) {
+    check(JS_GetOwnPropertyNames(ctx, &tab, &len, obj,
+                                 JS_GPN_STRING_MASK | JS_GPN_SYMBOL_MASK | JS_GPN_SET_ENUM));
+  }
+  OwnKeys(const OwnKeys&) = delete;
+  OwnKeys& operator=(const OwnKeys&) = delete;
+  ~OwnKeys() {
+    for (uint32_t i = 0; i < len; ++i) JS_FreeAtom(ctx, tab[i].atom);
+    js_free(ctx, tab);
+  }
+};
+
+struct Key {
+  JSAtom atom;
+  bool enumerable;
+};
+
+std::string to_std_string(JSContext* ctx, JSValueConst v) {
+  size_t len = 0;
+  const char* s = JS_ToCStringLen(ctx, &len, v);
+  if (!s) throw ScriptException();
+  std::string out(s, len);
+  JS_FreeCString(ctx, s);
+  return out;
+}
+
+std::string atom_text(JSContext* ctx, JSAtom atom) {
+  const char* s = JS_AtomToCString(ctx, atom);
+  if (!s) throw ScriptException();
+  std::string out(s);
+  JS_FreeCString(ctx, s);
+  return out;
+}
+
+// Array index value of a key, if it is one.
+std::optional<uint32_t> array_index(JSContext* ctx, JSAtom atom) {
+  Owned key = take(ctx, JS_AtomToValue(ctx, atom));
+  if (!JS_IsString(key.v)) return std::nullopt;
+  std::string s = to_std_string(ctx, key.v);
+  if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (n >= 4294967295u) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
+// Width as Node measures it: UTF-16 code units.
+size_t js_length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+  }
+  return n;
+}
+
+bool is_identifier(std::string_view s) {
+  if (s.empty()) return false;
+  auto word_start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!word_start(s[0])) return false;
+  return std::all_of(s.begin() + 1, s.end(), [&](char c) { return word_start(c) || (c >= '0' && c <= '9'); });
+}
+
+std::string repeat_spaces(int n) { return std::string(static_cast<size_t>(std::max(n, 0)), ' '); }
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string symbol_text(JSContext* ctx, JSValueConst symbol) {
+  Owned description = take(ctx, JS_GetPropertyStr(ctx, symbol, "description"));
+  if (JS_IsUndefined(description.v)) return "Symbol()";
+  return "Symbol(" + to_std_string(ctx, description.v) + ")";
+}
+
+bool is_number_like(JSContext* ctx, JSValueConst v) { return JS_IsNumber(v) || JS_IsBigInt(ctx, v); }
+
+// Calls a built-in method taken from the engine's prototype for a class.
+Owned call_builtin(JSContext* ctx, JSClassID class_id, const char* method, JSValueConst self) {
+  Owned proto(ctx, JS_GetClassProto(ctx, class_id));
+  Owned fn = take(ctx, JS_GetPropertyStr(ctx, proto.v, method));
+  return take(ctx, JS_Call(ctx, fn.v, self, 0, nullptr));
+}
+
+struct Braces {
+  std::string open = "{";
+  std::string close = "}";
+};
+
+// What the entries before the own properties are.
+enum class Entries { None, ArrayItems, TypedArrayItems, SetItems, MapItems, PromiseState, WeakItems, Bytes };
+
+struct Inspector {
+  JSContext* ctx;
+  InspectOptions options;
+  int indentation = 0;
+  int current_depth = 0;
+  std::vector<void*> seen;
+  std::vector<void*> circular;  // reference number - 1
+};
+
+std::string format_value(Inspector& in, JSValueConst v, int recurse);
+
+std::string format_string(Inspector& in, std::string_view text) {
+  size_t length = js_length(text);
+  if (length > kMinLineWidth && static_cast<int>(length) > kBreakLength - in.indentation - 4) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t nl = text.find('\n', start);
+      size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+      lines.push_back(quote_js_string(text.substr(start, end - start)));
+      start = end;
+    }
+    if (lines.size() > 1) return join(lines, " +\n" + repeat_spaces(in.indentation + 2));
+  }
+  return quote_js_string(text);
+}
+
+std::string format_primitive(Inspector& in, JSValueConst v) {
+  JSContext* ctx = in.ctx;
+  if (JS_IsString(v)) return format_string(in, to_std_string(ctx, v));
+  if (JS_IsNumber(v)) {
+    double d = 0;
+    check(JS_ToFloat64(ctx, &d, v));
+    return format_number(ctx, d);
+  }
+  if (JS_IsBigInt(ctx, v)) return to_std_string(ctx, v) + "n";
+  if (JS_IsSymbol(v)) return symbol_text(ctx, v);
+  return to_std_string(ctx, v);  // booleans, null, undefined
+}
+
+// "constructor" data property of a function's prototype chain entry, as Node finds it.
+std::string function_name(JSContext* ctx, JSValueConst fn) {
+  Atom name(ctx, "name");
+  Descriptor d = own_property(ctx, fn, name.atom);
+  if (!d.is_data() || !JS_IsString(d.value.v)) return {};
+  return to_std_string(ctx, d.value.v);
+}
+
+// obj instanceof ctor, without running Symbol.hasInstance.
+bool inherits_from(JSContext* ctx, JSValueConst obj, JSValueConst ctor) {
+  Atom prototype(ctx, "prototype");
+  Descriptor d = own_property(ctx, ctor, prototype.atom);
+  if (!d.is_data() || !JS_IsObject(d.value.v)) return false;
+  Owned current = take(ctx, JS_GetPrototype(ctx, obj));
+  for (int guard = 0; JS_IsObject(current.v) && guard < 10000; ++guard) {
+    if (JS_VALUE_GET_PTR(current.v) == JS_VALUE_GET_PTR(d.value.v)) return true;
+    current = take(ctx, JS_GetPrototype(ctx, current.v));
+  }
+  return false;
+}
+
+// Name of the nearest constructor along the prototype chain; nullopt for a null prototype.
+std::optional<std::string> constructor_name(JSContext* ctx, JSValueConst obj) {
+  Atom constructor(ctx, "constructor");
+  Owned current(ctx, JS_DupValue(ctx, obj));
+  bool first = true;
+  bool first_proto_null = false;
+  for (int guard = 0; JS_IsObject(current.v) && guard < 10000; ++guard) {
+    Descriptor d = own_property(ctx, current.v, constructor.atom);
+    if (d.is_data() && JS_IsFunction(ctx, d.value.v)) {
+      std::string name = function_name(ctx, d.value.v);
+      if (!name.empty() && inherits_from(ctx, obj, d.value.v)) return name;
+    }
+    current = take(ctx, JS_GetPrototype(ctx, current.v));
+    if (first) {
+      first_proto_null = JS_IsNull(current.v);
+      first = false;
+    }
+  }
+  if (first_proto_null) return std::nullopt;
+  return std::string("Object <Complex prototype>");
+}
+
+// Symbol.toStringTag when it is a plain string on the chain and not shown as a key anyway.
+std::string to_string_tag(Inspector& in, JSValueConst obj) {
+  JSContext* ctx = in.ctx;
+  Owned global(ctx, JS_GetGlobalObject(ctx));
+  Owned symbol_ctor = take(ctx, JS_GetPropertyStr(ctx, global.v, "Symbol"));
+  if (!JS_IsObject(symbol_ctor.v)) return {};
+  Owned tag_symbol = take(ctx, JS_GetPropertyStr(ctx, symbol_ctor.v, "toStringTag"));
+  if (!JS_IsSymbol(tag_symbol.v)) return {};
+  Atom tag_key(ctx, JS_ValueToAtom(ctx, tag_symbol.v));
+  JSAtom atom = tag_key.atom;
+  Owned current(ctx, JS_DupValue(ctx, obj));
+  bool own = true;
+  for (int depth = 0; JS_IsObject(current.v) && depth < 10000; ++depth) {
+    Descriptor d = own_property(ctx, current.v, atom);
+    if (d.exists) {
+      if (own && (in.options.show_hidden || (d.flags & JS_PROP_ENUMERABLE))) return {};
+      if (d.is_data() && JS_IsString(d.value.v)) return to_std_string(ctx, d.value.v);
+      return {};
+    }
+    current = take(ctx, JS_GetPrototype(ctx, current.v));
+    own = false;
+  }
+  return {};
+}
+
+std::string get_prefix(const std::optional<std::string>& constructor, const std::string& tag,
+                       const std::string& fallback, const std::string& size = "") {
+  if (!constructor) {
+    if (!tag.empty() && fallback != tag) return "[" + fallback + size + ": null prototype] [" + tag + "] ";
+    return "[" + fallback + size + ": null prototype] ";
+  }
+  if (!tag.empty() && *constructor != tag) return *constructor + size + " [" + tag + "] ";
+  return *constructor + size + " ";
+}
+
+std::string key_name(JSContext* ctx, JSAtom atom, bool enumerable) {
+  Owned key = take(ctx, JS_AtomToValue(ctx, atom));
+  if (JS_IsSymbol(key.v)) return "[" + symbol_text(ctx, key.v) + "]";
+  std::string s = to_std_string(ctx, key.v);
+  if (s == "__proto__") return "['__proto__']";
+  if (!enumerable) return "[" + s + "]";
+  if (is_identifier(s)) return s;
+  return quote_js_string(s);
+}
+
+// One property: "key: value", or only the value for array items.
+std::string format_property(Inspector& in, JSValueConst obj, JSAtom key, bool enumerable, int recurse,
+                            bool item_only) {
+  Descriptor d = own_property(in.ctx, obj, key);
+  std::string text;
+  if (d.is_data() && !JS_IsUndefined(d.value.v)) {
+    in.indentation += 2;
+    text = format_value(in, d.value.v, recurse);
+    in.indentation -= 2;
+  } else if (d.exists && !d.is_data() && !JS_IsUndefined(d.getter.v)) {
+    text = JS_IsUndefined(d.setter.v) ? "[Getter]" : "[Getter/Setter]";
+  } else if (d.exists && !d.is_data() && !JS_IsUndefined(d.setter.v)) {
+    text = "[Setter]";
+  } else {
+    text = "undefined";
+  }
+  if (item_only) return text;
+  return key_name(in.ctx, key, enumerable) + ": " + text;
+}
+
+bool is_class_source(JSContext* ctx, JSValueConst fn) {
+  Owned source = call_builtin(ctx, kClassBytecodeFunction, "toString", fn);
+  std::string s = to_std_string(ctx, source.v);
+  return s.size() > 6 && s.compare(0, 5, "class") == 0 && (s[5] == ' ' || s[5] == '{') && s.back() == '}';
+}
+
+std::string function_base(JSContext* ctx, JSValueConst fn, JSClassID class_id,
+                          const std::optional<std::string>& constructor, const std::string& tag) {
+  std::string name = function_name(ctx, fn);
+  if (class_id == kClassBytecodeFunction && is_class_source(ctx, fn)) {
+    std::string base = "class " + (name.empty() ? std::string("(anonymous)") : name);
+    if (constructor && *constructor != "Function") base += " [" + *constructor + "]";
+    if (!tag.empty() && (!constructor || *constructor != tag)) base += " [" + tag + "]";
+    if (constructor) {
+      Owned super_class = take(ctx, JS_GetPrototype(ctx, fn));
+      if (JS_IsObject(super_class.v)) {
+        std::string super_name = function_name(ctx, super_class.v);
+        if (!super_name.empty()) base += " extends " + super_name;
+      }
+    } else {
+      base += " extends [null prototype]";
+    }
+    return "[" + base + "]";
+  }
+  std::string type = "Function";
+  if (class_id == kClassGeneratorFunction) type = "GeneratorFunction";
+  if (class_id == kClassAsyncFunction) type = "AsyncFunction";
+  if (class_id == kClassAsyncGeneratorFunction) type = "AsyncGeneratorFunction";
+  std::string base = "[" + type;
+  if (!constructor) base += " (null prototype)";
+  base += name.empty() ? std::string(" (anonymous)") : ": " + name;
+  base += "]";
+  if (constructor && *constructor != type) base += " " + *constructor;
+  if (!tag.empty() && (!constructor || *constructor != tag)) base += " [" + tag + "]";
+  return base;
+}
+
+std::string error_to_string(const std::string& name, const std::string& message) {
+  if (name.empty()) return message;
+  if (message.empty()) return name;
+  return name + ": " + message;
+}
+
+std::string optional_text(JSContext* ctx, JSValueConst obj, const char* property, const char* fallback) {
+  Owned v = take(ctx, JS_GetPropertyStr(ctx, obj, property));
+  if (JS_IsUndefined(v.v)) return fallback;
+  return to_std_string(ctx, v.v);
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool ends_with_text(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The engine's stack holds only the frames; Node shows "Name: message" above them.
+std::string error_base(Inspector& in, JSValueConst err, const std::optional<std::string>& constructor,
+                       const std::string& tag, std::vector<Key>& keys) {
+  JSContext* ctx = in.ctx;
+  std::string name = optional_text(ctx, err, "name", "Error");
+  std::string message = optional_text(ctx, err, "message", "");
+  std::string header = error_to_string(name, message);
+  Owned stack_value = take(ctx, JS_GetPropertyStr(ctx, err, "stack"));
+  std::string stack;
+  if (JS_IsString(stack_value.v)) stack = to_std_string(ctx, stack_value.v);
+  while (!stack.empty() && (stack.back() == '\n' || stack.back() == ' ')) stack.pop_back();
+  std::string text;
+  size_t first = stack.find_first_not_of(" \t");
+  if (stack.empty()) {
+    text = header;
+  } else if (first != std::string::npos && starts_with(std::string_view(stack).substr(first), "at ")) {
+    text = header + "\n" + stack;
+  } else {
+    text = stack;
+  }
+
+  // Own enumerable name/message/stack already visible in the text are not repeated.
+  keys.erase(std::remove_if(keys.begin(), keys.end(),
+                            [&](const Key& key) {
+                              std::string k = atom_text(ctx, key.atom);
+                              if (k != "name" && k != "message" && k != "stack") return false;
+                              Owned v = take(ctx, JS_GetProperty(ctx, err, key.atom));
+                              return JS_IsString(v.v) && text.find(to_std_string(ctx, v.v)) != std::string::npos;
+                            }),
+             keys.end());
+
+  // A subclass shows its own name when the text only names a built-in error.
+  if (constructor && ends_with_text(name, "Error") && starts_with(text, name) &&
+      (text.size() == name.size() || text[name.size()] == ':' || text[name.size()] == '\n')) {
+    std::string prefix = get_prefix(constructor, tag, "Error");
+    prefix.pop_back();
+    if (name != prefix) {
+      if (prefix.find(name) != std::string::npos) {
+        text = prefix + text.substr(name.size());
+      } else {
+        text = prefix + " [" + name + "]" + text.substr(name.size());
+      }
+    }
+  }
+
+  if (text.find("\n    at") == std::string::npos) text = "[" + text + "]";
+  if (in.indentation != 0) {
+    std::string indented;
+    std::string pad = "\n" + repeat_spaces(in.indentation);
+    for (char c : text) {
+      if (c == '\n') {
+        indented += pad;
+      } else {
+        indented += c;
+      }
+    }
+    text = indented;
+  }
+  return text;
+}
+
+std::string date_text(JSContext* ctx, JSValueConst date) {
+  Owned time = call_builtin(ctx, kClassDate, "getTime", date);
+  double t = 0;
+  check(JS_ToFloat64(ctx, &t, time.v));
+  if (std::isnan(t)) return "Invalid Date";
+  return to_std_string(ctx, call_builtin(ctx, kClassDate, "toISOString", date).v);
+}
+
+std::string boxed_base(Inspector& in, JSValueConst obj, JSClassID class_id,
+                       const std::optional<std::string>& constructor, const std::string& tag) {
+  JSContext* ctx = in.ctx;
+  const char* type = class_id == kClassNumber    ? "Number"
+                     : class_id == kClassString  ? "String"
+                     : class_id == kClassBoolean ? "Boolean"
+                     : class_id == kClassSymbol  ? "Symbol"
+                                                 : "BigInt";
+  Owned primitive = call_builtin(ctx, class_id, "valueOf", obj);
+  std::string base = std::string("[") + type;
+  if (!constructor) {
+    base += " (null prototype)";
+  } else if (*constructor != type) {
+    base += " (" + *constructor + ")";
+  }
+  base += ": " + format_primitive(in, primitive.v) + "]";
+  if (!tag.empty() && (!constructor || *constructor != tag)) base += " [" + tag + "]";
+  return base;
+}
+
+// Node's grouping of many short array items into aligned columns.
+std::vector<std::string> group_array_elements(Inspector& in, const std::vector<std::string>& output,
+                                              bool pad_start) {
+  size_t total_length = 0;
+  size_t max_length = 0;
+  size_t output_length = output.size();
+  if (output.size() > kMaxArrayLength) --output_length;  // the "... more items" line
+  const size_t separator_space = 2;
+  std::vector<size_t> data_len(output_length);
+  for (size_t i = 0; i < output_length; ++i) {
+    size_t len = js_length(output[i]);
+    data_len[i] = len;
+    total_length += len + separator_space;
+    max_length = std::max(max_length, len);
+  }
+  size_t actual_max = max_length + separator_space;
+  if (actual_max * 3 + static_cast<size_t>(in.indentation) < static_cast<size_t>(kBreakLength) &&
+      (static_cast<double>(total_length) / static_cast<double>(actual_max) > 5 || max_length <= 6)) {
+    double average_bias =
+        std::sqrt(static_cast<double>(actual_max) - static_cast<double>(total_length) / static_cast<double>(output.size()));
+    double biased_max = std::max(static_cast<double>(actual_max) - 3 - average_bias, 1.0);
+    double columns_by_area = std::round(std::sqrt(2.5 * biased_max * static_cast<double>(output_length)) / biased_max);
+    size_t columns = std::min<size_t>({static_cast<size_t>(columns_by_area),
+                                       static_cast<size_t>((kBreakLength - in.indentation) / static_cast<int>(actual_max)),
+                                       static_cast<size_t>(kCompact * 4), 15});
+    if (columns <= 1) return output;
+    std::vector<size_t> max_line_length;
+    for (size_t i = 0; i < columns; ++i) {
+      size_t line_length = 0;
+      for (size_t j = i; j < output_length; j += columns) line_length = std::max(line_length, data_len[j]);
+      max_line_length.push_back(line_length + separator_space);
+    }
+    auto pad = [&](const std::string& s, size_t width) {
+      size_t len = js_length(s);
+      if (len >= width) return s;
+      return pad_start ? repeat_spaces(static_cast<int>(width - len)) + s : s + repeat_spaces(static_cast<int>(width - len));
+    };
+    std::vector<std::string> grouped;
+    for (size_t i = 0; i < output_length; i += columns) {
+      size_t max = std::min(i + columns, output_length);
+      std::string line;
+      size_t j = i;
+      for (; j + 1 < max; ++j) line += pad(output[j] + ", ", max_line_length[j - i]);
+      if (pad_start) {
+        line += pad(output[j], max_line_length[j - i] - separator_space);
+      } else {
+        line += output[j];
+      }
+      grouped.push_back(line);
+    }
+    if (output.size() > kMaxArrayLength) grouped.push_back(output.back());
+    return grouped;
+  }
+  return output;
+}
+
+bool is_below_break_length(const std::vector<std::string>& output, size_t start, const std::string& base) {
+  size_t total = output.size() + start;
+  if (total + output.size() > static_cast<size_t>(kBreakLength)) return false;
+  for (const std::string& entry : output) {
+    total += js_length(entry);
+    if (total > static_cast<size_t>(kBreakLength)) return false;
+  }
+  return base.find('\n') == std::string::npos;
+}
+
+std::string reduce_to_single_string(Inspector& in, std::vector<std::string> output, const std::string& base,
+                                    const Braces& braces, bool array_like, int recurse, bool pad_start) {
+  size_t entries = output.size();
+  if (array_like && entries > 6) output = group_array_elements(in, output, pad_start);
+  std::string lead = base.empty() ? std::string() : base + " ";
+  if (in.current_depth - recurse < kCompact && entries == output.size()) {
+    size_t start = output.size() + static_cast<size_t>(in.indentation) + js_length(braces.open) + js_length(base) + 10;
+    if (is_below_break_length(output, start, base)) {
+      std::string joined = join(output, ", ");
+      if (joined.find('\n') == std::string::npos) return lead + braces.open + " " + joined + " " + braces.close;
+    }
+  }
+  std::string indentation = "\n" + repeat_spaces(in.indentation);
+  return lead + braces.open + indentation + "  " + join(output, "," + indentation + "  ") + indentation + braces.close;
+}
+
+std::string more_items(uint64_t remaining) {
+  return "... " + std::to_string(remaining) + " more item" + (remaining > 1 ? "s" : "");
+}
+
+std::string empty_items(uint64_t count) {
+  return "<" + std::to_string(count) + " empty item" + (count > 1 ? "s" : "") + ">";
+}
+
+uint64_t length_of(JSContext* ctx, JSValueConst obj) {
+  Owned length = take(ctx, JS_GetPropertyStr(ctx, obj, "length"));
+  double d = 0;
+  check(JS_ToFloat64(ctx, &d, length.v));
+  if (!(d > 0)) return 0;
+  return static_cast<uint64_t>(std::min(d, 9007199254740991.0));
+}
+
+// Items of an array or arguments object, with runs of holes as "<N empty items>".
+void format_array_items(Inspector& in, JSValueConst arr, uint64_t length, const std::vector<Key>& index_keys,
+                        int recurse, std::vector<std::string>& output, bool& pad_start) {
+  JSContext* ctx = in.ctx;
+  auto is_numeric_item = [&](uint32_t i) {
+    Atom index(ctx, JS_NewAtomUInt32(ctx, i));
+    Descriptor d = own_property(ctx, arr, index.atom);
+    return d.is_data() && is_number_like(ctx, d.value.v);
+  };
+  uint64_t shown = std::min<uint64_t>(length, kMaxArrayLength);
+  if (index_keys.size() >= length) {  // dense
+    for (uint32_t i = 0; i < shown; ++i) {
+      output.push_back(format_property(in, arr, index_keys[i].atom, true, recurse, true));
+    }
+    if (length > shown) output.push_back(more_items(length - shown));
+  } else {
+    uint64_t index = 0;
+    for (const Key& key : index_keys) {
+      if (output.size() >= shown) break;
+      uint32_t at = array_index(ctx, key.atom).value_or(0);
+      if (at != index) {
+        output.push_back(empty_items(at - index));
+        index = at;
+        if (output.size() >= shown) break;
+      }
+      output.push_back(format_property(in, arr, key.atom, true, recurse, true));
+      ++index;
+    }
+    uint64_t remaining = length - index;
+    if (output.size() < shown) {
+      if (remaining > 0) output.push_back(empty_items(remaining));
+    } else if (remaining > 0) {
+      output.push_back(more_items(remaining));
+    }
+  }
+  for (uint32_t i = 0; i < output.size() && pad_start; ++i) {
+    if (i >= length || !is_numeric_item(i)) pad_start = false;
+  }
+}
+
+void format_typed_array_items(Inspector& in, JSValueConst arr, uint64_t length, std::vector<std::string>& output) {
+  uint64_t shown = std::min<uint64_t>(length, kMaxArrayLength);
+  for (uint32_t i = 0; i < shown; ++i) {
+    Owned item = take(in.ctx, JS_GetPropertyUint32(in.ctx, arr, i));
+    output.push_back(format_primitive(in, item.v));
+  }
+  if (length > shown) output.push_back(more_items(length - shown));
+}
+
+JSValue collect_entry(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic, JSValue* data) {
+  JSValue list = data[0];
+  int64_t length = 0;
+  JSValue length_value = JS_GetPropertyStr(ctx, list, "length");
+  if (JS_IsException(length_value) || JS_ToInt64(ctx, &length, length_value) < 0) {
+    JS_FreeValue(ctx, length_value);
+    return JS_EXCEPTION;
+  }
+  JS_FreeValue(ctx, length_value);
+  // forEach passes (value, key): a Map's key goes first in the list.
+  if (magic && JS_DefinePropertyValueUint32(ctx, list, static_cast<uint32_t>(length++),
+                                            JS_DupValue(ctx, argc > 1 ? argv[1] : JS_UNDEFINED), JS_PROP_C_W_E) < 0) {
+    return JS_EXCEPTION;
+  }
+  if (JS_DefinePropertyValueUint32(ctx, list, static_cast<uint32_t>(length),
+                                   JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED), JS_PROP_C_W_E) < 0) {
+    return JS_EXCEPTION;
+  }
+  return JS_UNDEFINED;
+}
+
+// Entries of a Map (key, value, key, value...) or Set, through the built-in forEach.
+Owned collection_entries(JSContext* ctx, JSValueConst collection, JSClassID class_id) {
+  Owned list = take(ctx, JS_NewArray(ctx));
+  Owned callback = take(ctx, JS_NewCFunctionData(ctx, collect_entry, 2, class_id == kClassMap ? 1 : 0, 1, &list.v));
+  Owned proto(ctx, JS_GetClassProto(ctx, class_id));
+  Owned for_each = take(ctx, JS_GetPropertyStr(ctx, proto.v, "forEach"));
+  JSValueConst args[] = {callback.v};
+  take(ctx, JS_Call(ctx, for_each.v, collection, 1, args));
+  return list;
+}
+
+void format_collection_items(Inspector& in, JSValueConst list, bool is_map, int recurse,
+                             std::vector<std::string>& output) {
+  JSContext* ctx = in.ctx;
+  uint64_t count = length_of(ctx, list) / (is_map ? 2 : 1);
+  uint64_t shown = std::min<uint64_t>(count, kMaxArrayLength);
+  in.indentation += 2;
+  for (uint32_t i = 0; i < shown; ++i) {
+    if (is_map) {
+      Owned key = take(ctx, JS_GetPropertyUint32(ctx, list, 2 * i));
+      Owned value = take(ctx, JS_GetPropertyUint32(ctx, list, 2 * i + 1));
+      std::string key_text = format_value(in, key.v, recurse);
+      output.push_back(key_text + " => " + format_value(in, value.v, recurse));
+    } else {
+      Owned value = take(ctx, JS_GetPropertyUint32(ctx, list, i));
+      output.push_back(format_value(in, value.v, recurse));
+    }
+  }
+  in.indentation -= 2;
+  if (count > shown) output.push_back(more_items(count - shown));
+}
+
+std::string hex_bytes(const uint8_t* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  size_t shown = std::min(size, kMaxArrayLength);
+  std::string out;
+  for (size_t i = 0; i < shown; ++i) {
+    if (i) out += ' ';
+    out += digits[data[i] >> 4];
+    out += digits[data[i] & 15];
+  }
+  if (size > shown) out += " ... " + std::to_string(size - shown) + " more byte" + (size - shown > 1 ? "s" : "");
+  return out;
+}
+
+std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
+  JSContext* ctx = in.ctx;
+  JSClassID class_id = JS_GetClassID(obj);
+  int is_array = JS_IsArray(ctx, obj);
+  if (is_array < 0) {  // only a revoked Proxy fails here
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return "<Revoked Proxy>";
+  }
+  std::optional<std::string> constructor = constructor_name(ctx, obj);
+  std::string tag = to_string_tag(in, obj);
+
+  OwnKeys own(ctx, obj);
+  std::vector<Key> keys;
+  std::vector<Key> index_keys;
+  bool typed_array = class_id >= kClassUint8cArray && class_id <= kClassFloat64Array;
+  bool indexed = is_array > 0 || typed_array || class_id == kClassArguments || class_id == kClassMappedArguments ||
+                 class_id == kClassString;
+  // Index keys come first; scanning back from the end finds where they stop.
+  uint32_t first_named = 0;
+  if (indexed) {
+    first_named = own.len;
+    while (first_named > 0 && !array_index(ctx, own.tab[first_named - 1].atom)) --first_named;
+  }
+  for (uint32_t i = 0; i < own.len; ++i) {
+    Key key{own.tab[i].atom, own.tab[i].is_enumerable != 0};
+    if (!in.options.show_hidden && !key.enumerable) continue;
+    (i < first_named ? index_keys : keys).push_back(key);
+  }
+
+  std::string base;
+  Braces braces;
+  Entries entries = Entries::None;
+  uint64_t length = 0;
+  Owned collection;
+  if (is_array > 0 || class_id == kClassArguments || class_id == kClassMappedArguments) {
+    length = length_of(ctx, obj);
+    std::string prefix;
+    if (is_array == 0) {
+      prefix = "[Arguments] ";
+    } else if (!constructor || *constructor != "Array" || !tag.empty()) {
+      prefix = get_prefix(constructor, tag, "Array", "(" + std::to_string(length) + ")");
+    }
+    braces = {prefix + "[", "]"};
+    if (length == 0 && keys.empty()) return braces.open + "]";
+    entries = Entries::ArrayItems;
+  } else if (typed_array) {
+    size_t offset = 0, byte_length = 0, element_size = 1;
+    Owned buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, obj, &offset, &byte_length, &element_size));
+    length = element_size ? byte_length / element_size : 0;
+    std::string prefix =
+        get_prefix(constructor, tag, kTypedArrayNames[class_id - kClassUint8cArray], "(" + std::to_string(length) + ")");
+    braces = {prefix + "[", "]"};
+    if (length == 0 && keys.empty()) return braces.open + "]";
+    entries = Entries::TypedArrayItems;
+  } else if (class_id == kClassMap || class_id == kClassSet) {
+    bool is_map = class_id == kClassMap;
+    collection = collection_entries(ctx, obj, class_id);
+    uint64_t size = length_of(ctx, collection.v) / (is_map ? 2 : 1);
+    std::string prefix = get_prefix(constructor, tag, is_map ? "Map" : "Set", "(" + std::to_string(size) + ")");
+    if (size == 0 && keys.empty()) return prefix + "{}";
+    braces = {prefix + "{", "}"};
+    entries = is_map ? Entries::MapItems : Entries::SetItems;
+  } else if (JS_IsFunction(ctx, obj)) {
+    base = function_base(ctx, obj, class_id, constructor, tag);
+    if (keys.empty()) return base;
+  } else if (class_id == kClassRegExp) {
+    base = to_std_string(ctx, call_builtin(ctx, kClassRegExp, "toString", obj).v);
+    if (keys.empty()) return base;
+  } else if (class_id == kClassDate) {
+    base = date_text(ctx, obj);
+    if (keys.empty()) return base;
+  } else if (class_id == kClassError) {
+    if (!in.options.show_hidden) {
+      Atom cause(ctx, "cause");
+      Descriptor d = own_property(ctx, obj, cause.atom);
+      if (d.exists && !(d.flags & JS_PROP_ENUMERABLE)) {
+        for (uint32_t i = 0; i < own.len; ++i) {
+          if (own.tab[i].atom == cause.atom) keys.push_back({own.tab[i].atom, false});
+        }
+      }
+    }
+    base = error_base(in, obj, constructor, tag, keys);
+    if (keys.empty()) return base;
+  } else if (class_id == kClassNumber || class_id == kClassString || class_id == kClassBoolean ||
+             class_id == kClassSymbol || class_id == kClassBigInt) {
+    base = boxed_base(in, obj, class_id, constructor, tag);
+    if (keys.empty()) return base;
+  } else if (class_id == kClassArrayBuffer || class_id == kClassSharedArrayBuffer) {
+    braces.open = get_prefix(constructor, tag, class_id == kClassArrayBuffer ? "ArrayBuffer" : "SharedArrayBuffer") + "{";
+    entries = Entries::Bytes;
+  } else if (class_id == kClassPromise) {
+    braces.open = get_prefix(constructor, tag, "Promise") + "{";
+    entries = Entries::PromiseState;
+  } else if (class_id == kClassWeakMap || class_id == kClassWeakSet) {
+    braces.open = get_prefix(constructor, tag, class_id == kClassWeakMap ? "WeakMap" : "WeakSet") + "{";
+    entries = Entries::WeakItems;
+  } else if (class_id == kClassModuleNs) {
+    braces.open = get_prefix(constructor, tag, "Module") + "{";
+    if (keys.empty()) return braces.open + "}";
+  } else {
+    if (!constructor || *constructor != "Object" || !tag.empty()) braces.open = get_prefix(constructor, tag, "Object") + "{";
+    if (keys.empty()) return braces.open + "}";
+  }
+
+  if (recurse > in.options.depth) {
+    std::string name = get_prefix(constructor, tag, "Object");
+    name.pop_back();
+    return constructor ? "[" + name + "]" : name;
+  }
+  ++recurse;
+  in.seen.push_back(JS_VALUE_GET_PTR(obj));
+  in.current_depth = recurse;
+
+  std::vector<std::string> output;
+  bool pad_start = true;
+  switch (entries) {
+    case Entries::ArrayItems:
+      format_array_items(in, obj, length, index_keys, recurse, output, pad_start);
+      break;
+    case Entries::TypedArrayItems:
+      format_typed_array_items(in, obj, length, output);
+      break;
+    case Entries::MapItems:
+    case Entries::SetItems:
+      format_collection_items(in, collection.v, entries == Entries::MapItems, recurse, output);
+      break;
+    case Entries::PromiseState: {
+      JSPromiseStateEnum state = JS_PromiseState(ctx, obj);
+      if (state == JS_PROMISE_PENDING) {
+        output.push_back("<pending>");
+      } else {
+        Owned result(ctx, JS_PromiseResult(ctx, obj));
+        in.indentation += 2;
+        std::string text = format_value(in, result.v, recurse);
+        in.indentation -= 2;
+        output.push_back(state == JS_PROMISE_REJECTED ? "<rejected> " + text : text);
+      }
+      break;
+    }
+    case Entries::WeakItems:
+      output.push_back("<items unknown>");
+      break;
+    case Entries::Bytes: {
+      size_t size = 0;
+      uint8_t* data = JS_GetArrayBuffer(ctx, &size, obj);
+      if (!data) {
+        JS_FreeValue(ctx, JS_GetException(ctx));
+        output.push_back("(detached)");
+      } else {
+        output.push_back("[Uint8Contents]: <" + hex_bytes(data, size) + ">");
+      }
+      output.push_back("byteLength: " + std::to_string(size));
+      break;
+    }
+    case Entries::None:
+      break;
+  }
+  for (const Key& key : keys) output.push_back(format_property(in, obj, key.atom, key.enumerable, recurse, false));
+  in.seen.pop_back();
+
+  auto ref = std::find(in.circular.begin(), in.circular.end(), JS_VALUE_GET_PTR(obj));
+  if (ref != in.circular.end()) {
+    std::string reference = "<ref *" + std::to_string(ref - in.circular.begin() + 1) + ">";
+    base = base.empty() ? reference : reference + " " + base;
+  }
+  bool array_like = entries == Entries::ArrayItems || entries == Entries::TypedArrayItems;
+  return reduce_to_single_string(in, std::move(output), base, braces, array_like, recurse,
+                                 pad_start || entries == Entries::TypedArrayItems);
+}
+
+std::string format_value(Inspector& in, JSValueConst v, int recurse) {
+  if (!JS_IsObject(v)) return format_primitive(in, v);
+  void* ptr = JS_VALUE_GET_PTR(v);
+  if (std::find(in.seen.begin(), in.seen.end(), ptr) != in.seen.end()) {
+    auto it = std::find(in.circular.begin(), in.circular.end(), ptr);
+    size_t index = static_cast<size_t>(it - in.circular.begin()) + 1;
+    if (it == in.circular.end()) in.circular.push_back(ptr);
+    return "[Circular *" + std::to_string(index) + "]";
+  }
+  return format_raw(in, v, recurse);
+}
+
+}  // namespace
+
+std::string quote_js_string(std::string_view text) {
+  char quote = '\'';
+  if (text.find('\'') != std::string_view::npos) {
+    if (text.find('"') == std::string_view::npos) {
+      quote = '"';
+    } else if (text.find('`') == std::string_view::npos && text.find("${") == std::string_view::npos) {
+      quote = '`';
+    }
+  }
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out(1, quote);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '\b': out += "\\b"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\\': out += "\\\\"; continue;
+      default: break;
+    }
+    if (c == static_cast<unsigned char>(quote) && quote == '\'') {
+      out += "\\'";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      unsigned char code = static_cast<unsigned char>(text[++i]);  // C1 control
+      out += "\\x";
+      out += digits[code >> 4];
+      out += digits[code & 15];
+    } else if (c == 0xED && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+      // A lone surrogate, which the engine hands out in this three-byte form.
+      unsigned code = 0xD000u | ((static_cast<unsigned>(text[i + 1]) & 0x3Fu) << 6) |
+                      (static_cast<unsigned>(text[i + 2]) & 0x3Fu);
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%x", code);
+      out += buf;
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += quote;
+  return out;
+}
+
+std::string format_number(JSContext* ctx, double number) {
+  if (number == 0 && std::signbit(number)) return "-0";
+  Owned v(ctx, JS_NewFloat64(ctx, number));
+  return to_std_string(ctx, v.v);
+}
+
+std::string inspect_with(JSContext* ctx, JSValueConst value, const InspectOptions& options) {
+  Inspector in{ctx, options, 0, 0, {}, {}};
+  return format_value(in, value, 0);
+}
+
+std::string inspect_value(JSContext* ctx, JSValueConst value) { return inspect_with(ctx, value, InspectOptions{}); }
+
+}  // namespace norv
