@@ -33,6 +33,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 void refuse_overwriting_inputs(const std::string& output, const std::string& loader,
                                const std::vector<ModuleRecord>& records) {
+  boost::system::error_code error;
+  if (!fs::exists(output, error)) return;  // a new file overwrites nothing
   bool clash = same_file(output, loader);
   for (const ModuleRecord& record : records) clash = clash || same_file(output, record.path);
   if (clash) fail("Output file " + output + " would overwrite an input file");
@@ -45,28 +47,19 @@ void refuse_oversized_inputs(const std::string& loader, const std::vector<Module
   std::int64_t total = 0;
   auto add = [&total](const std::string& path) {
     boost::system::error_code error;
-    if (!fs::is_regular_file(path, error)) return;  // reported when it is opened
-    const auto size = fs::file_size(path, error);
-    if (!error) total += static_cast<std::int64_t>(size);
+    const auto size = fs::file_size(path, error);  // fails for all but regular files
+    if (!error) total += static_cast<std::int64_t>(size);  // the rest fail when opened
   };
   add(loader);
   for (const ModuleRecord& record : records) add(record.path);
   if (total >= kMaxPackedOffset) fail(kTooLarge);
 }
 
-// Opens an input for binary reading. A folder opens on some systems but can
-// never be read, so it counts as a file that is not there.
-void open_input(std::ifstream& in, const std::string& path) {
-  boost::system::error_code error;
-  if (!fs::is_directory(path, error)) in.open(path, std::ios::binary);
-  if (!in.is_open()) fail("Could not find file " + path);
-}
-
 // Appends the whole of `path` to `out` and returns the number of bytes copied.
 std::int64_t append_file(std::ofstream& out, const std::string& path, std::vector<char>& buffer,
                          const std::string& output) {
-  std::ifstream in;
-  open_input(in, path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) fail("Could not find file " + path);
   std::int64_t copied = 0;
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
@@ -76,7 +69,13 @@ std::int64_t append_file(std::ofstream& out, const std::string& path, std::vecto
     if (!out) fail("Could not write file " + output);
     copied += count;
   }
-  if (in.bad()) fail("Could not read file " + path);
+  if (in.bad()) {
+    // Some systems open a folder and only fail to read it: that is a file
+    // that is not there, as where the open itself fails.
+    boost::system::error_code error;
+    if (copied == 0 && fs::is_directory(path, error)) fail("Could not find file " + path);
+    fail("Could not read file " + path);
+  }
   return copied;
 }
 
