@@ -319,7 +319,14 @@ JSValue run_main_module(Runtime& r, const std::string& name) {
   r.main_name = main_name;
   ModuleRecord* m = find_module(r, main_name);
   if (!m) {
-    return throw_not_found(ctx, name, r.provider ? r.root : std::string("."));
+    // Nothing requires the main module: name what was looked for instead.
+    std::string looked_for = r.provider ? r.root + main_name.substr(1) : file_name_of(r, main_name);
+    JSValue error = JS_NewError(ctx);
+    if (JS_IsException(error)) return error;
+    std::string message = "Cannot find module '" + looked_for + "'";
+    JS_DefinePropertyValueStr(ctx, error, "message", JS_NewString(ctx, message.c_str()),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(ctx, error);
   }
   if (!m->es_module) return run_common_js(ctx, *m);
   if (!compile_es_module(ctx, *m)) return JS_EXCEPTION;

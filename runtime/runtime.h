@@ -65,4 +65,8 @@ struct Runtime {
 
 Runtime& runtime_of(JSContext* ctx);
 
+// Caps the engine's heap of the runtime behind `handle` (not exported: for
+// tests that need memory to run out).
+void set_memory_limit(RuntimeHandle handle, size_t bytes);
+
 }  // namespace norv

@@ -19,6 +19,10 @@ constexpr size_t kEngineStackLimit = 1024 * 1024;
 
 Runtime& runtime_of(JSContext* ctx) { return *static_cast<Runtime*>(JS_GetContextOpaque(ctx)); }
 
+void set_memory_limit(RuntimeHandle handle, size_t bytes) {
+  JS_SetMemoryLimit(static_cast<Runtime*>(handle)->engine, bytes);
+}
+
 namespace {
 
 void destroy(Runtime* r) {

@@ -1,0 +1,44 @@
+#include "module_kind.h"
+
+#include <gtest/gtest.h>
+
+namespace norv {
+namespace {
+
+TEST(ModuleKind, EsModulesByTopLevelImportOrExport) {
+  const char* es_modules[] = {
+      "import x from './x';",
+      "export default 1;",
+      "const a = 1;\nexport { a };",
+      "// header\n/* more */\nimport * as m from 'm';",
+      "#!/usr/bin/env node\nimport './side-effect';",
+      "function f() { return 1; }\nexport const g = f;",
+      "const url = import.meta.url;",
+      "const s = `${1}`;\nexport const t = s;",
+      "const re = /[}{]/g;\nexport { re };",
+      "if (a) { b(); }\nimport c from 'c';",
+  };
+  for (const char* source : es_modules) EXPECT_TRUE(is_es_module(source)) << source;
+}
+
+TEST(ModuleKind, CommonJsWithLookAlikes) {
+  const char* common_js[] = {
+      "module.exports = 1;",
+      "",
+      "const m = import('./lazy');",
+      "obj.import(1); obj.export = 2;",
+      "// import x from 'x'\nexports.a = 1;",
+      "/* export default 1 */",
+      "const s = 'import x from \"y\"';",
+      "const t = `\n export default ${'x'} \n`;",
+      "const re = /export default/;",
+      "const n = a / b; const q = c / d; // export",
+      "function f() { return /import x from 'y'/.test(s); }",
+      "const o = { export: 1, import: 2 };",
+      "const v = `a${ { x: 1 }.x }b`; const w = '}';",
+  };
+  for (const char* source : common_js) EXPECT_FALSE(is_es_module(source)) << source;
+}
+
+}  // namespace
+}  // namespace norv

@@ -1,0 +1,450 @@
+// Drives the five runtime functions with an in-memory module provider.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "norv_runtime.h"
+#include "runtime.h"
+
+namespace norv {
+namespace {
+
+struct App {
+  std::map<std::string, std::string> modules;  // full module name -> source
+  std::vector<std::string> asked;
+};
+
+extern "C" char* provide(void* user, const char* name) {
+  App& app = *static_cast<App*>(user);
+  app.asked.push_back(name);
+  auto found = app.modules.find(name);
+  if (found == app.modules.end()) return nullptr;
+  char* buffer = static_cast<char*>(norv_alloc(static_cast<uint32_t>(found->second.size() + 1)));
+  std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
+  return buffer;
+}
+
+struct Outcome {
+  int result = -1;
+  int32_t exit_code = -99;
+  std::string error;
+  std::string out;
+  std::string err;
+};
+
+std::string error_message(RuntimeHandle handle) {
+  uint32_t size = norv_get_error_msg(handle, nullptr, 0);
+  std::string message(size, '\0');
+  norv_get_error_msg(handle, message.data(), size);
+  EXPECT_EQ(message.back(), '\0');
+  message.pop_back();
+  return message;
+}
+
+Outcome run(App& app, const char* name = "app", size_t memory_limit = 0) {
+  Outcome o;
+  RuntimeHandle handle = norv_init("/", provide, &app);
+  EXPECT_NE(handle, nullptr);
+  if (memory_limit) set_memory_limit(handle, memory_limit);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  o.result = norv_run_script(handle, name, &o.exit_code);
+  o.out = testing::internal::GetCapturedStdout();
+  o.err = testing::internal::GetCapturedStderr();
+  if (o.result != 0) o.error = error_message(handle);
+  norv_shutdown(handle);
+  return o;
+}
+
+Outcome run(std::map<std::string, std::string> modules) {
+  App app{std::move(modules), {}};
+  return run(app);
+}
+
+TEST(Runtime, HelloWorld) {
+  Outcome o = run({{"/app", "console.log('hello', 1 + 1);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, "hello 2\n");
+}
+
+TEST(Runtime, ExitCodes) {
+  struct Case {
+    const char* source;
+    int32_t code;
+    const char* out;
+  } cases[] = {
+      {"", 0, ""},
+      {"process.exitCode = 3;", 3, ""},
+      {"process.exitCode = 3; setTimeout(() => { process.exitCode = 4; }, 1);", 4, ""},
+      {"process.exit(7); console.log('after');", 7, ""},
+      {"process.exitCode = 9; process.exit();", 9, ""},
+      {"process.exit(-1);", -1, ""},
+      {"try { process.exit(5); } catch (e) { console.log('caught'); } finally { console.log('finally'); }",
+       5, ""},
+      {"setTimeout(() => { console.log('t1'); process.exit(6); console.log('no'); }, 1);\n"
+       "setTimeout(() => console.log('t2'), 50);",
+       6, "t1\n"},
+      {"Promise.resolve().then(() => { process.exit(8); }).catch(() => console.log('caught'));\n"
+       "setTimeout(() => console.log('timer'), 1);",
+       8, ""},
+      {"(async () => { await null; try { process.exit(2); } catch { console.log('caught'); } })();", 2, ""},
+      {"setInterval(() => { process.exitCode = (process.exitCode || 0) + 1;"
+       " if (process.exitCode === 3) process.exit(); }, 1);",
+       3, ""},
+      {"console.log('a'); process.stdout.write('b\\n'); process.exit(1);", 1, "a\nb\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run({{"/app", c.source}});
+    EXPECT_EQ(o.result, 0) << c.source << "\n" << o.error;
+    EXPECT_EQ(o.exit_code, c.code) << c.source;
+    EXPECT_EQ(o.out, c.out) << c.source;
+  }
+}
+
+TEST(Runtime, ProcessExitFromNestedRequire) {
+  Outcome o = run({{"/app", "console.log('start'); require('./a'); console.log('not reached');"},
+                   {"/a", "require('./b'); console.log('not reached either');"},
+                   {"/b", "process.exit(12);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.exit_code, 12);
+  EXPECT_EQ(o.out, "start\n");
+}
+
+TEST(Runtime, CommonJsCachingAndExports) {
+  Outcome o = run({
+      {"/app",
+       "const a1 = require('./lib/counter'); const a2 = require('./lib/counter.js');\n"
+       "console.log(a1 === a2, a1.count, globalThis.loads);\n"
+       "console.log(require('./lib/replaced')(), require('./lib/alias').x);\n"
+       "console.log(require.main === module, module.id, __filename, __dirname);\n"
+       "console.log(require('./lib/where').where);"},
+      {"/lib/counter", "globalThis.loads = (globalThis.loads || 0) + 1; exports.count = 1;"},
+      {"/lib/replaced", "module.exports = () => 'replaced'; exports.ignored = true;"},
+      {"/lib/alias", "exports.x = 'alias'; this.y = 2; console.log(this === module.exports);"},
+      {"/lib/where", "exports.where = __filename + ' ' + __dirname + ' ' + (require.main === module);"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out,
+            "true 1 1\n"
+            "true\n"
+            "replaced alias\n"
+            "true /app /app.js /\n"
+            "/lib/where.js /lib false\n");
+}
+
+TEST(Runtime, CommonJsCycleSeesPartialExports) {
+  Outcome o = run({
+      {"/app", "const a = require('./a'); console.log('app', a.done, a.fromB);"},
+      {"/a",
+       "exports.done = false;\nconst b = require('./b');\n"
+       "exports.fromB = b.sawA; exports.done = true;"},
+      {"/b", "const a = require('./a'); exports.sawA = 'a.done=' + a.done;"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "app true a.done=false\n");
+}
+
+TEST(Runtime, ModuleThatThrowsRunsAgainWhenRequiredAgain) {
+  Outcome o = run({
+      {"/app",
+       "for (let i = 0; i < 2; i++) { try { require('./flaky'); } catch (e) { console.log(e.message); } }\n"
+       "console.log(require('./flaky').ok);"},
+      {"/flaky", "globalThis.n = (globalThis.n || 0) + 1; if (n < 3) throw new Error('fail ' + n); exports.ok = n;"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "fail 1\nfail 2\n3\n");
+}
+
+TEST(Runtime, ResolutionThroughTheProvider) {
+  App app{{
+              {"/app",
+               "console.log(require('./lib/a').name, require('/lib/a.js').name,\n"
+               "  require('./lib').name, require('pkg').name, require('pkg/sub').name);"},
+              {"/lib/a", "exports.name = 'a'; exports.b = require('../b').name; exports.c = require('./c').name;"},
+              {"/lib/c", "exports.name = 'c';"},
+              {"/b", "exports.name = 'b';"},
+              {"/lib/index", "exports.name = 'lib-index';"},
+              {"/node_modules/pkg/index", "exports.name = 'pkg'; exports.dep = require('dep').name;"},
+              {"/node_modules/pkg/sub", "exports.name = 'pkg/sub';"},
+              {"/node_modules/dep", "exports.name = 'dep';"},
+          },
+          {}};
+  Outcome o = run(app);
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "a a lib-index pkg pkg/sub\n");
+  // Every name asked is a full name below the root, asked once, in resolution order.
+  std::vector<std::string> expected = {"/app", "/lib/a", "/b", "/lib/c", "/lib",
+                                       "/lib/index", "/node_modules/pkg", "/node_modules/pkg/index",
+                                       "/node_modules/pkg/node_modules/dep",
+                                       "/node_modules/pkg/node_modules/dep/index", "/node_modules/dep",
+                                       "/node_modules/pkg/sub"};
+  EXPECT_EQ(app.asked, expected);
+}
+
+TEST(Runtime, ModuleNotFound) {
+  struct Case {
+    std::map<std::string, std::string> modules;
+    const char* message;
+  } cases[] = {
+      {{{"/app", "require('./missing');"}}, "Error: Cannot find module './missing' from '/app'"},
+      {{{"/app", "require('./lib/a');"}, {"/lib/a", "require('../../outside');"}},
+       "Error: Cannot find module '../../outside' from '/lib/a'"},
+      {{{"/app", "require('nopkg');"}}, "Error: Cannot find module 'nopkg' from '/app'"},
+      {{{"/app", "import x from './gone';"}}, "Error: Cannot find module './gone' from '/app'"},
+      {{{"/app", "require('./esm');"}, {"/esm", "import './gone.js'; export default 1;"}},
+       "Error: Cannot find module './gone.js' from '/esm'"},
+      {{}, "Error: Cannot find module '/app'"},
+  };
+  for (const Case& c : cases) {
+    App app{c.modules, {}};
+    Outcome o = run(app);
+    EXPECT_NE(o.result, 0);
+    EXPECT_EQ(o.error.substr(0, o.error.find('\n')), c.message);
+    for (const std::string& asked : app.asked) EXPECT_EQ(asked.rfind("/", 0), 0u) << asked;
+  }
+}
+
+TEST(Runtime, MissingModuleCanBeCaught) {
+  Outcome o = run({{"/app",
+                    "try { require('./none'); } catch (e) { console.log(e.code, e.message); }"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "MODULE_NOT_FOUND Cannot find module './none' from '/app'\n");
+}
+
+TEST(Runtime, EsModulesAndCommonJsMix) {
+  Outcome o = run({
+      {"/app",
+       "import cjs from './lib/cjs';\nimport { twice } from './lib/esm.js';\n"
+       "import * as ns from './lib/esm';\n"
+       "console.log(cjs.name, twice(21), ns.default, import.meta.main);\n"
+       "const viaRequire = cjs.loadEsm();\n"
+       "console.log(viaRequire.twice(2), viaRequire === ns);"},
+      {"/lib/cjs",
+       "module.exports = { name: 'cjs', loadEsm: () => require('./esm') };"},
+      {"/lib/esm", "export const twice = (x) => x * 2;\nexport default 'esm-default';"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "cjs 42 esm-default true\n4 true\n");
+}
+
+TEST(Runtime, RequireOfEsModuleFromCommonJsMain) {
+  Outcome o = run({
+      {"/app",
+       "const m = require('./m'); console.log(m.value, m.default, Object.keys(m).join());\n"
+       "import('./m').then((again) => console.log(again === m));"},
+      {"/m", "import dep from './dep';\nexport const value = dep.v + 1;\nexport default 'd';"},
+      {"/dep", "exports.v = 41;"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "42 d default,value\ntrue\n");
+}
+
+TEST(Runtime, TopLevelAwaitInMainModule) {
+  Outcome o = run({{"/app",
+                    "const v = await new Promise((r) => setTimeout(() => r(5), 5));\n"
+                    "console.log('got', v); process.exitCode = v;\nexport {};"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "got 5\n");
+  EXPECT_EQ(o.exit_code, 5);
+}
+
+TEST(Runtime, UncaughtErrorNamesFileLineAndColumn) {
+  Outcome o = run({
+      {"/app", "const util = require('./lib/util');\nutil.f();"},
+      {"/lib/util", "exports.f = function f() {\n  const x = 1;\n  x();\n};"},
+  });
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error,
+            "TypeError: not a function\n"
+            "    at f (lib/util.js:3:4)\n"
+            "    at <anonymous> (app.js:2:7)");
+}
+
+TEST(Runtime, FirstLineColumnsOfCommonJsModulesMatchTheSource) {
+  Outcome o = run({{"/app", "let a = 1; null.x;"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error, "TypeError: cannot read property 'x' of null\n    at <anonymous> (app.js:1:16)");
+  o = run({{"/app", "let a = ;"}});
+  EXPECT_EQ(o.error, "SyntaxError: unexpected token in expression: ';'\n    at app.js:1:9");
+}
+
+TEST(Runtime, FailureKinds) {
+  struct Case {
+    std::map<std::string, std::string> modules;
+    const char* first_line;
+    const char* where;
+  } cases[] = {
+      {{{"/app", "require('./lib/bad');"}, {"/lib/bad", "const x = 1;\nlet = = 2;"}},
+       "SyntaxError: ", "lib/bad.js:2:"},
+      {{{"/app", "import './bad.js';"}, {"/bad", "export const = 1;"}}, "SyntaxError: ", "bad.js:1:"},
+      {{{"/app", "throw new RangeError('out');"}}, "RangeError: out", "app.js:1:"},
+      {{{"/app", "setTimeout(() => { throw new Error('late'); }, 1);"}}, "Error: late", "app.js:1:"},
+      {{{"/app", "queueMicrotask(() => { throw new TypeError('micro'); });"}}, "TypeError: micro", "app.js:1:"},
+      {{{"/app", "Promise.reject(new Error('rejected'));"}}, "Error: rejected", "app.js:1:"},
+      {{{"/app", "async function f() { throw new Error('async'); }\nf();"}}, "Error: async", "app.js:1:"},
+      {{{"/app", "export {};\nthrow new Error('in esm');"}}, "Error: in esm", "app.js:2:"},
+      {{{"/app", "import './lib/fails';"}, {"/lib/fails", "throw new Error('cjs under esm');"}},
+       "Error: cjs under esm", "lib/fails.js:1:"},
+  };
+  for (const Case& c : cases) {
+    App app{c.modules, {}};
+    Outcome o = run(app);
+    EXPECT_NE(o.result, 0);
+    EXPECT_EQ(o.error.rfind(c.first_line, 0), 0u) << o.error;
+    EXPECT_NE(o.error.find(c.where), std::string::npos) << o.error;
+  }
+}
+
+TEST(Runtime, ValuesThatAreNotErrors) {
+  Outcome o = run({{"/app", "throw 42;"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error, "Uncaught 42");
+  o = run({{"/app", "Promise.reject('nope');"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_NE(o.error.find("nope"), std::string::npos) << o.error;
+  EXPECT_EQ(o.error.rfind("Unhandled promise rejection: ", 0), 0u) << o.error;
+}
+
+TEST(Runtime, HandledRejectionsDoNotFail) {
+  Outcome o = run({{"/app",
+                    "const p = Promise.reject(new Error('x'));\n"
+                    "p.catch((e) => console.log('handled', e.message));\n"
+                    "(async () => { try { await Promise.reject(1); } catch (e) { console.log('awaited', e); } })();"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "handled x\nawaited 1\n");
+}
+
+TEST(Runtime, StackOverflowIsCatchableAndItsMessageShort) {
+  Outcome o = run({{"/app",
+                    "function deep(n) { return deep(n + 1) + 1; }\n"
+                    "try { deep(0); } catch (e) { console.log('caught', e instanceof Error); }\n"
+                    "deep(0);"}});
+  EXPECT_EQ(o.out, "caught true\n");
+  ASSERT_NE(o.result, 0);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= o.error.size();) {
+    size_t end = o.error.find('\n', start);
+    if (end == std::string::npos) end = o.error.size();
+    lines.push_back(o.error.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 12u) << o.error;
+  EXPECT_NE(lines[0].find("stack overflow"), std::string::npos);
+  EXPECT_EQ(lines[1], "    at deep (app.js:1:31)");
+  EXPECT_EQ(lines[11].rfind("    ... ", 0), 0u);
+  EXPECT_NE(lines[11].find(" more frames"), std::string::npos);
+}
+
+TEST(Runtime, OutOfMemoryFails) {
+  App app{{{"/app", "const keep = []; for (;;) keep.push(new Array(100000).fill(1.5));"}}, {}};
+  Outcome o = run(app, "app", 64 * 1024 * 1024);
+  EXPECT_NE(o.result, 0);
+  EXPECT_NE(o.error.find("out of memory"), std::string::npos) << o.error;
+}
+
+TEST(Runtime, TimersOrdering) {
+  Outcome o = run({{"/app",
+                    "const log = [];\n"
+                    "setTimeout(() => log.push('t60'), 60);\n"
+                    "setTimeout(() => log.push('t30'), 30);\n"
+                    "setTimeout(() => log.push('t30b'), 30);\n"
+                    "const cleared = setTimeout(() => log.push('cleared'), 30); clearTimeout(cleared);\n"
+                    "setTimeout((a, b) => log.push('args ' + a + b), 45, 'x', 'y');\n"
+                    "let n = 0; const iv = setInterval(() => { if (++n === 3) { clearInterval(iv); log.push('iv3'); } }, 1);\n"
+                    "setImmediate(() => { log.push('immediate'); Promise.resolve().then(() => log.push('micro in immediate')); });\n"
+                    "Promise.resolve().then(() => log.push('micro'));\n"
+                    "queueMicrotask(() => log.push('queued'));\n"
+                    "process.nextTick(() => log.push('tick'));\n"
+                    "log.push('sync');\n"
+                    "setTimeout(() => console.log(log.filter((e) => e !== 'iv3').join(), log.includes('iv3')), 90);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out,
+            "sync,micro,queued,tick,immediate,micro in immediate,t30,t30b,args xy,t60 true\n");
+}
+
+TEST(Runtime, TimersKeepTheRunGoingUntilNoneIsLeft) {
+  Outcome o = run({{"/app",
+                    "let i = 0; function step() { if (++i < 5) setTimeout(step, 1); else console.log('done', i); }\n"
+                    "step();"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "done 5\n");
+}
+
+TEST(Runtime, ProcessObject) {
+  Outcome o = run({{"/app",
+                    "console.log(process.argv.length >= 2, process.argv[1], process.platform,\n"
+                    "  typeof process.env.PATH, process.cwd() === process.env.PWD || process.cwd().length > 0,\n"
+                    "  globalThis === global);\n"
+                    "process.stderr.write('to stderr\\n');\n"
+                    "process.stdout.write('no newline');"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "true /app linux string true true\nno newline");
+  EXPECT_EQ(o.err, "to stderr\n");
+}
+
+TEST(Runtime, Argv0IsTheExecutable) {
+  Outcome o = run({{"/app", "console.log(process.argv[0]);"}});
+  char path[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(o.out, std::string(path) + "\n");
+}
+
+TEST(Runtime, NullHandle) {
+  int32_t code = 77;
+  EXPECT_NE(norv_run_script(nullptr, "app", &code), 0);
+  EXPECT_EQ(code, 77);
+  uint32_t size = norv_get_error_msg(nullptr, nullptr, 0);
+  EXPECT_GT(size, 1u);
+  std::string message(size, 'x');
+  EXPECT_EQ(norv_get_error_msg(nullptr, message.data(), size), size);
+  EXPECT_EQ(message.back(), '\0');
+  norv_shutdown(nullptr);
+}
+
+TEST(Runtime, ErrorMessageNeverOverrunsTheBuffer) {
+  App app{{{"/app", "throw new Error('a message of some length');"}}, {}};
+  RuntimeHandle handle = norv_init("/", provide, &app);
+  int32_t code = 0;
+  ASSERT_NE(norv_run_script(handle, "app", &code), 0);
+  uint32_t size = norv_get_error_msg(handle, nullptr, 0);
+  for (uint32_t given : {0u, 1u, 5u, size - 1, size, size + 3}) {
+    std::string buffer(size + 8, '#');
+    EXPECT_EQ(norv_get_error_msg(handle, buffer.data(), given), size);
+    for (size_t i = given; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << "given " << given;
+    if (given > 0) {
+      EXPECT_EQ(buffer[std::min(given, size) - 1], '\0');
+    }
+  }
+  norv_shutdown(handle);
+}
+
+TEST(Runtime, AllocatorGivesUsableBuffers) {
+  void* empty = norv_alloc(0);
+  ASSERT_NE(empty, nullptr);
+  std::free(empty);
+  // An empty module from a one-byte buffer runs; the runtime frees every buffer.
+  Outcome o = run({{"/app", "require('./empty'); console.log('ok');"}, {"/empty", ""}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "ok\n");
+}
+
+TEST(Runtime, SuccessfulRunHasNoMessage) {
+  App app{{{"/app", ""}}, {}};
+  RuntimeHandle handle = norv_init("/", provide, &app);
+  int32_t code = -5;
+  EXPECT_EQ(norv_run_script(handle, "app", &code), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(norv_get_error_msg(handle, nullptr, 0), 1u);
+  norv_shutdown(handle);
+}
+
+}  // namespace
+}  // namespace norv
