@@ -1,9 +1,6 @@
 // End-to-end tests: the built norv_wrapper run as a process on folder trees
 // made in a temporary folder.
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -86,7 +83,7 @@ class NorvWrapper : public ::testing::Test {
   // Whether the wrapper can be run as "nobody" here, for the cases that need
   // permissions to be enforced (root reads and writes everything).
   bool can_run_unprivileged() {
-    if (geteuid() != 0) return false;
+    if (!test::running_as_root()) return false;
     return run({"-h"}, true).exit_code == 0;
   }
 
@@ -207,7 +204,7 @@ TEST_F(NorvWrapper, OutputInAMissingFolder) {
 TEST_F(NorvWrapper, FullFileSystemLeavesTheEarlierOutput) {
   const fs::path full = root() / "full";
   fs::create_directory(full);
-  if (mount("norv_test", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+  if (!test::mount_small_file_system(full.string(), 64)) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root in a mount-capable sandbox)";
   }
   write_file(full / "out", "previous output\n");
@@ -215,7 +212,7 @@ TEST_F(NorvWrapper, FullFileSystemLeavesTheEarlierOutput) {
   const ProcessResult result = run({"-l", "big_loader", "app/app", "full/out"});
   const std::string output = read_file(full / "out");
   const auto entries = std::distance(fs::directory_iterator(full), fs::directory_iterator());
-  umount(full.c_str());
+  test::unmount_folder(full.string());
   fs::remove(root() / "big_loader");
   fs::remove(full);
   EXPECT_EQ(result.exit_code, 255);

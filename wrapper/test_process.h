@@ -1,4 +1,6 @@
-// Runs a program as a child process for end-to-end tests.
+// What end-to-end tests need of the operating system: running a program as
+// a child process, possibly as an unprivileged user, and a small file system
+// that fills up.
 #pragma once
 
 #include <string>
@@ -21,5 +23,14 @@ struct ProcessOptions {
 // its standard output, standard error and exit code.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const ProcessOptions& options = {});
+
+// Whether this process may act as another user (and so run_process can
+// drop privileges).
+bool running_as_root();
+
+// Mounts an empty file system of `kib` KiB at `folder`; false when this
+// system does not allow it. Undone by unmount_folder.
+bool mount_small_file_system(const std::string& folder, int kib);
+void unmount_folder(const std::string& folder);
 
 }  // namespace norv::test

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,5 +70,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   result.err = read_all(err);
   return result;
 }
+
+bool running_as_root() { return geteuid() == 0; }
+
+bool mount_small_file_system(const std::string& folder, int kib) {
+  const std::string options = "size=" + std::to_string(kib) + "k";
+  return mount("norv_test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+void unmount_folder(const std::string& folder) { umount(folder.c_str()); }
 
 }  // namespace norv::test
