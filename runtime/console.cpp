@@ -365,12 +365,22 @@ void install_console(JSContext* ctx) {
       {"trace", console_trace, 0},       {"assert", console_assert, 0},
   };
   JSValue console = JS_NewObject(ctx);
+  // Enumerable, as in Node, so that printing console lists its methods.
   for (const Method& m : methods) {
     JS_DefinePropertyValueStr(ctx, console, m.name,
                               JS_NewCFunctionMagic(ctx, m.function, m.name, 0, JS_CFUNC_generic_magic, m.magic),
-                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+                              JS_PROP_C_W_E);
   }
   JSValue global = JS_GetGlobalObject(ctx);
+  JSValue symbol = JS_GetPropertyStr(ctx, global, "Symbol");
+  JSValue tag = JS_GetPropertyStr(ctx, symbol, "toStringTag");
+  JSAtom tag_atom = JS_ValueToAtom(ctx, tag);
+  if (tag_atom != JS_ATOM_NULL) {
+    JS_DefinePropertyValue(ctx, console, tag_atom, JS_NewString(ctx, "console"), JS_PROP_CONFIGURABLE);
+    JS_FreeAtom(ctx, tag_atom);
+  }
+  JS_FreeValue(ctx, tag);
+  JS_FreeValue(ctx, symbol);
   JS_DefinePropertyValueStr(ctx, global, "console", console, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   JS_FreeValue(ctx, global);
 }

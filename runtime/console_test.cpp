@@ -155,6 +155,11 @@ TEST_F(ConsoleTest, InspectsValuesLikeNode) {
       {"new Set([1, 2])", "Set(2) { 1, 2 }"},
       {"new Map([[{ k: 1 }, new Set(['v'])]])", "Map(1) { { k: 1 } => Set(1) { 'v' } }"},
       {"new WeakMap()", "WeakMap { <items unknown> }"},
+      {"new DataView(new ArrayBuffer(2))",
+       "DataView {\n  byteLength: 2,\n  byteOffset: 0,\n  buffer: ArrayBuffer { [Uint8Contents]: <00 00>, byteLength: 2 }\n}"},
+      {"Math", "Object [Math] {}"},
+      {"(function* () {})()", "Object [Generator] {}"},
+      {"Object.create({ inherited: 1 })", "{}"},
       {"new Number(3)", "[Number: 3]"},
       {"new String('ab')", "[String: 'ab']"},
       {"new Boolean(false)", "[Boolean: false]"},
@@ -231,6 +236,12 @@ TEST_F(ConsoleTest, PrintsErrorsAsTheirStack) {
   std::string nested = inspect("{ e: new RangeError('deep') }");
   EXPECT_EQ(nested.rfind("{\n  e: RangeError: deep\n      at ", 0), 0u) << nested;
   EXPECT_EQ(nested.substr(nested.size() - 2), "\n}") << nested;
+
+  std::string with_cause = inspect("new Error('outer', { cause: 'why' })");
+  const std::string cause_tail = " {\n  [cause]: 'why'\n}";
+  EXPECT_TRUE(with_cause.size() > cause_tail.size() &&
+              with_cause.compare(with_cause.size() - cause_tail.size(), cause_tail.size(), cause_tail) == 0)
+      << with_cause;
 
   std::string subclass = inspect("new (class ValidationError extends Error {})('bad')");
   EXPECT_EQ(subclass.rfind("ValidationError: bad\n    at ", 0), 0u) << subclass;

@@ -260,7 +260,17 @@ struct Braces {
 };
 
 // What the entries before the own properties are.
-enum class Entries { None, ArrayItems, TypedArrayItems, SetItems, MapItems, PromiseState, WeakItems, Bytes };
+enum class Entries {
+  None,
+  ArrayItems,
+  TypedArrayItems,
+  SetItems,
+  MapItems,
+  PromiseState,
+  WeakItems,
+  Bytes,
+  DataViewFields,
+};
 
 struct Inspector {
   JSContext* ctx;
@@ -324,11 +334,13 @@ bool inherits_from(JSContext* ctx, JSValueConst obj, JSValueConst ctor) {
 }
 
 // Name of the nearest constructor along the prototype chain; nullopt for a null prototype.
-std::optional<std::string> constructor_name(JSContext* ctx, JSValueConst obj) {
+// A chain without any constructor is described by its first prototype, as Node does.
+std::optional<std::string> constructor_name(Inspector& in, JSValueConst obj, int recurse) {
+  JSContext* ctx = in.ctx;
   Atom constructor(ctx, "constructor");
   Owned current(ctx, JS_DupValue(ctx, obj));
+  Owned first_proto;
   bool first = true;
-  bool first_proto_null = false;
   for (int guard = 0; JS_IsObject(current.v) && guard < 10000; ++guard) {
     Descriptor d = own_property(ctx, current.v, constructor.atom);
     if (d.is_data() && JS_IsFunction(ctx, d.value.v)) {
@@ -337,12 +349,21 @@ std::optional<std::string> constructor_name(JSContext* ctx, JSValueConst obj) {
     }
     current = take(ctx, JS_GetPrototype(ctx, current.v));
     if (first) {
-      first_proto_null = JS_IsNull(current.v);
+      first_proto = Owned(ctx, JS_DupValue(ctx, current.v));
       first = false;
     }
   }
-  if (first_proto_null) return std::nullopt;
-  return std::string("Object <Complex prototype>");
+  if (!JS_IsObject(first_proto.v)) return std::nullopt;
+  JSClassID class_id = JS_GetClassID(obj);
+  std::string own_class = JS_IsFunction(ctx, obj)  ? "Function"
+                          : class_id == kClassArray ? "Array"
+                          : class_id == kClassError ? "Error"
+                                                    : "Object";
+  if (recurse > in.options.depth) return own_class + " <Complex prototype>";
+  std::optional<std::string> proto_name = constructor_name(in, first_proto.v, recurse + 1);
+  if (proto_name) return own_class + " <" + *proto_name + ">";
+  Inspector shallow{ctx, InspectOptions{-1, false}, 0, 0, {}, {}};
+  return own_class + " <" + format_value(shallow, first_proto.v, 0) + ">";
 }
 
 // Symbol.toStringTag when it is a plain string on the chain and not shown as a key anyway.
@@ -775,7 +796,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     JS_FreeValue(ctx, JS_GetException(ctx));
     return "<Revoked Proxy>";
   }
-  std::optional<std::string> constructor = constructor_name(ctx, obj);
+  std::optional<std::string> constructor = constructor_name(in, obj, recurse);
   std::string tag = to_string_tag(in, obj);
 
   OwnKeys own(ctx, obj);
@@ -839,13 +860,14 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     base = date_text(ctx, obj);
     if (keys.empty()) return base;
   } else if (class_id == kClassError) {
-    if (!in.options.show_hidden) {
-      Atom cause(ctx, "cause");
-      Descriptor d = own_property(ctx, obj, cause.atom);
-      if (d.exists && !(d.flags & JS_PROP_ENUMERABLE)) {
-        for (uint32_t i = 0; i < own.len; ++i) {
-          if (own.tab[i].atom == cause.atom) keys.push_back({own.tab[i].atom, false});
-        }
+    // The cause and an AggregateError's errors are shown although not enumerable.
+    for (const char* name : {"cause", "errors"}) {
+      if (in.options.show_hidden) break;
+      Atom hidden(ctx, name);
+      Descriptor d = own_property(ctx, obj, hidden.atom);
+      if (!d.exists || (d.flags & JS_PROP_ENUMERABLE)) continue;
+      for (uint32_t i = 0; i < own.len; ++i) {
+        if (own.tab[i].atom == hidden.atom) keys.push_back({own.tab[i].atom, false});
       }
     }
     base = error_base(in, obj, constructor, tag, keys);
@@ -857,6 +879,9 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   } else if (class_id == kClassArrayBuffer || class_id == kClassSharedArrayBuffer) {
     braces.open = get_prefix(constructor, tag, class_id == kClassArrayBuffer ? "ArrayBuffer" : "SharedArrayBuffer") + "{";
     entries = Entries::Bytes;
+  } else if (class_id == kClassDataView) {
+    braces.open = get_prefix(constructor, tag, "DataView") + "{";
+    entries = Entries::DataViewFields;
   } else if (class_id == kClassPromise) {
     braces.open = get_prefix(constructor, tag, "Promise") + "{";
     entries = Entries::PromiseState;
@@ -921,6 +946,16 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
       output.push_back("byteLength: " + std::to_string(size));
       break;
     }
+    case Entries::DataViewFields:
+      // Accessors of the built-in prototype, listed by Node like own fields.
+      for (const char* field : {"byteLength", "byteOffset", "buffer"}) {
+        Owned value = take(ctx, JS_GetPropertyStr(ctx, obj, field));
+        in.indentation += 2;
+        std::string text = format_value(in, value.v, recurse);
+        in.indentation -= 2;
+        output.push_back(std::string(field) + ": " + text);
+      }
+      break;
     case Entries::None:
       break;
   }
