@@ -15,4 +15,7 @@ void write_le32(std::ostream& out, std::uint32_t value);
 // stream's state tells the caller whether the read succeeded.
 std::int32_t read_le32(std::istream& in);
 
+// The signed value of four bytes, least significant first.
+std::int32_t decode_le32(const unsigned char bytes[4]);
+
 }  // namespace norv

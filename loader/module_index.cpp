@@ -1,7 +1,11 @@
 #include "module_index.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "little_endian.h"
 #include "packed_layout.h"
@@ -17,6 +21,44 @@ bool has_magic(std::istream& in) {
   in.seekg(-2, std::ios::end);
   in.read(magic, sizeof magic);
   return magic[0] == kMagic[0] && magic[1] == kMagic[1];
+}
+
+// Everything from the index offset to the end of the file, read in one go,
+// and a position in it. Reading from it behaves like reading the stream:
+// bytes past the end read as zero, and a read that comes up short leaves the
+// position at the end, so every later read fails too.
+struct IndexBytes {
+  std::string bytes;
+  std::size_t position = 0;
+  bool failed = false;
+};
+
+std::int32_t next_le32(IndexBytes& in) {
+  unsigned char number[4] = {0, 0, 0, 0};
+  const std::size_t available = std::min<std::size_t>(4, in.bytes.size() - in.position);
+  std::memcpy(number, in.bytes.data() + in.position, available);
+  in.position += available;
+  if (available < 4) in.failed = true;
+  return decode_le32(number);
+}
+
+struct IndexEntry {
+  std::string_view name;
+  ModuleLocation location;
+};
+
+// Builds the table from the entries sorted by name: inserting them in index
+// order would cost a cache-missing tree walk per entry. The stable sort keeps
+// entries of the same name in index order, so the first one wins.
+ModuleTable make_table(std::vector<IndexEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
+  ModuleTable table;
+  for (const IndexEntry& entry : entries) {
+    if (!table.empty() && std::prev(table.end())->first == entry.name) continue;
+    table.emplace_hint(table.end(), std::string(entry.name), entry.location);
+  }
+  return table;
 }
 
 }  // namespace
@@ -36,37 +78,51 @@ ArchiveIndex read_module_index(std::istream& in) {
   const std::int32_t version = read_le32(in);
   if (version != kFormatVersion) throw std::runtime_error("Unsupported version");
 
+  // An offset outside the file reads nothing: every number then reads as 0.
+  IndexBytes bytes;
+  in.seekg(index.index_offset, std::ios::beg);
+  if (in && file_size > index.index_offset) {
+    bytes.bytes.resize(static_cast<std::size_t>(file_size - index.index_offset));
+    in.read(bytes.bytes.data(), static_cast<std::streamsize>(bytes.bytes.size()));
+    bytes.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+
   // Reads are not checked one by one: a read past the end leaves zeros, and
   // the entries read that way still go into the table.
-  in.seekg(index.index_offset, std::ios::beg);
-  std::int64_t position = index.index_offset + 4;
-  const std::int32_t count = read_le32(in);
+  const std::int32_t count = next_le32(bytes);
+  std::vector<IndexEntry> entries;
   for (std::int32_t i = 0; i < count; ++i) {
     // Once a read has failed, every later entry reads as the same empty entry
     // (offset 0, size 0, no name): take it once and stop.
-    const bool failed_before = in.fail();
+    const bool failed_before = bytes.failed;
 
-    ModuleLocation location;
-    location.offset = read_le32(in);
-    location.size = read_le32(in);
-    const std::int32_t name_length = read_le32(in);
-    position += kEntryHeaderSize;
+    IndexEntry entry;
+    entry.location.offset = next_le32(bytes);
+    entry.location.size = next_le32(bytes);
+    const std::int32_t name_length = next_le32(bytes);
 
     // A length beyond the end of the file can only come from a damaged index;
-    // refuse it rather than allocate that much. (A negative length is left to
-    // std::string, which refuses it with its own length error.)
-    const std::int64_t bytes_left = in.fail() ? 0 : file_size - position;
-    if (name_length > 0 && name_length > bytes_left) throw std::runtime_error("Damaged index");
+    // refuse it rather than allocate that much.
+    const std::int64_t bytes_left =
+        bytes.failed ? 0 : static_cast<std::int64_t>(bytes.bytes.size() - bytes.position);
+    if (name_length > bytes_left) throw std::runtime_error("Damaged index");
+    if (name_length < 0) {
+      // No string has a negative length: std::string refuses to make one with
+      // its own length error, which is what the loader reports.
+      (void)std::string(static_cast<std::string::size_type>(name_length), '\0');
+    }
+    entry.name = std::string_view(bytes.bytes).substr(bytes.position,
+                                                      static_cast<std::size_t>(name_length));
+    bytes.position += entry.name.size();
 
-    std::string name(static_cast<std::string::size_type>(name_length), '\0');
-    in.read(name.data(), name_length);
-    position += name_length;
-
-    index.table.emplace(name, location);
-    if (i == 0) index.run_name = name.substr(1);
+    if (i == 0) index.run_name = std::string(entry.name).substr(1);
+    entries.push_back(entry);
 
     if (failed_before) break;
   }
+  index.table = make_table(entries);
+  // Where reading the stream entry by entry would have stopped.
+  if (in) in.seekg(index.index_offset + static_cast<std::int64_t>(bytes.position), std::ios::beg);
   return index;
 }
 

@@ -16,23 +16,24 @@ using testing::le32;
 using testing::make_archive;
 using testing::put_le32;
 
-// Runs the reader on `bytes`, keeping what it prints on standard output.
+// One run of the reader on `bytes`: its result or the message it raised, and
+// what it printed on standard output.
 struct ReadResult {
   ArchiveIndex index;
+  std::string failure;  // empty when the read succeeded
   std::string printed;
   std::int64_t position_after = -1;
 };
 
-ReadResult read_index(const std::string& bytes) {
+ReadResult run_reader(const std::string& bytes) {
   std::istringstream in(bytes, std::ios::binary);
   std::ostringstream printed;
   std::streambuf* const saved = std::cout.rdbuf(printed.rdbuf());
   ReadResult result;
   try {
     result.index = read_module_index(in);
-  } catch (...) {
-    std::cout.rdbuf(saved);
-    throw;
+  } catch (const std::exception& e) {
+    result.failure = e.what();
   }
   std::cout.rdbuf(saved);
   result.printed = printed.str();
@@ -41,26 +42,16 @@ ReadResult read_index(const std::string& bytes) {
   return result;
 }
 
-// The message the reader raises, and what it printed before raising it.
-struct Failure {
-  std::string message;
-  std::string printed;
-};
+ReadResult read_index(const std::string& bytes) {
+  ReadResult result = run_reader(bytes);
+  EXPECT_EQ(result.failure, "");
+  return result;
+}
 
-Failure read_failure(const std::string& bytes) {
-  std::istringstream in(bytes, std::ios::binary);
-  std::ostringstream printed;
-  std::streambuf* const saved = std::cout.rdbuf(printed.rdbuf());
-  Failure failure;
-  try {
-    read_module_index(in);
-    failure.message = "(no failure)";
-  } catch (const std::exception& e) {
-    failure.message = e.what();
-  }
-  std::cout.rdbuf(saved);
-  failure.printed = printed.str();
-  return failure;
+ReadResult read_failure(const std::string& bytes) {
+  ReadResult result = run_reader(bytes);
+  EXPECT_NE(result.failure, "") << "no failure";
+  return result;
 }
 
 const std::string kLoader = "MZ-loader-image";
@@ -130,22 +121,22 @@ TEST(ModuleIndex, WithoutMagicPrintsAndRaisesCouldNotFindIndex) {
       "nv",
   };
   for (const std::string& bytes : cases) {
-    const Failure failure = read_failure(bytes);
-    EXPECT_EQ(failure.message, "Could not find index") << bytes;
+    const ReadResult failure = read_failure(bytes);
+    EXPECT_EQ(failure.failure, "Could not find index") << bytes;
     EXPECT_EQ(failure.printed, "Could not find index.\n") << bytes;
   }
 }
 
 TEST(ModuleIndex, OtherVersionsAreRejectedSilently) {
   for (const std::int32_t version : {0, 2, -1, 0x101}) {
-    const Failure failure = read_failure(make_archive(kLoader, {{"/app", "x"}}, version));
-    EXPECT_EQ(failure.message, "Unsupported version") << version;
+    const ReadResult failure = read_failure(make_archive(kLoader, {{"/app", "x"}}, version));
+    EXPECT_EQ(failure.failure, "Unsupported version") << version;
     EXPECT_EQ(failure.printed, "") << version;
   }
   // Shorter than a trailer but ending in "NV": the version reads as 0.
   for (const char* bytes : {"NV", "abcNV"}) {
-    const Failure failure = read_failure(bytes);
-    EXPECT_EQ(failure.message, "Unsupported version") << bytes;
+    const ReadResult failure = read_failure(bytes);
+    EXPECT_EQ(failure.failure, "Unsupported version") << bytes;
     EXPECT_EQ(failure.printed, "") << bytes;
   }
 }
@@ -231,8 +222,8 @@ TEST(ModuleIndex, NameLongerThanTheRestOfTheFileIsADamagedIndex) {
   for (const std::uint32_t length : {bytes_left + 1, 0x7FFFFFFFu}) {
     std::string damaged = bytes;
     put_le32(damaged, length_field, length);
-    const Failure failure = read_failure(damaged);
-    EXPECT_EQ(failure.message, "Damaged index") << length;
+    const ReadResult failure = read_failure(damaged);
+    EXPECT_EQ(failure.failure, "Damaged index") << length;
     EXPECT_EQ(failure.printed, "") << length;
   }
 
@@ -240,7 +231,7 @@ TEST(ModuleIndex, NameLongerThanTheRestOfTheFileIsADamagedIndex) {
   // and its name length (cut by the end of the file) exceeds what is left.
   std::string overcounted = bytes;
   put_le32(overcounted, kLoader.size() + 1, 2);
-  EXPECT_EQ(read_failure(overcounted).message, "Damaged index");
+  EXPECT_EQ(read_failure(overcounted).failure, "Damaged index");
 }
 
 TEST(ModuleIndex, NegativeNameLengthFailsWithTheStandardLengthError) {

@@ -7,8 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
+#include "scratch_folder.h"
 #include "test_archive.h"
 
 namespace norv {
@@ -29,13 +28,12 @@ const std::string kLoader = "MZ-loader-image";
 class ModuleProvider : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            ("norv_provider_" + std::to_string(getpid()) + "_" + test->name());
+    folder_ = testing::make_scratch_folder("norv_provider");
+    path_ = folder_ / "packed";
   }
   void TearDown() override {
     context_.stream.close();
-    fs::remove(path_);
+    fs::remove_all(folder_);
   }
 
   // Writes `bytes` as a packed executable and reads its index into the context.
@@ -50,6 +48,7 @@ class ModuleProvider : public ::testing::Test {
 
   Buffer provide(const std::string& name) { return Buffer(provide_module(&context_, name.c_str())); }
 
+  fs::path folder_;
   fs::path path_;
   LoaderContext context_;
 };
@@ -111,7 +110,6 @@ TEST_F(ModuleProvider, RefusesEntriesOutsideTheSources) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
     context_ = LoaderContext();
     std::string bytes = make_archive(kLoader, {{"/app", "good"}, {"/bad", ""}});
     // Second entry: after the count (4) and the first entry (12 + 4).
@@ -123,7 +121,6 @@ TEST_F(ModuleProvider, RefusesEntriesOutsideTheSources) {
     EXPECT_STREQ(provide("/app").get(), "good");
   }
   // The last source may end exactly where the index starts.
-  TearDown();
   context_ = LoaderContext();
   open(make_archive(kLoader, {{"/app", "good"}}));
   EXPECT_STREQ(provide("/app").get(), "good");

@@ -1,7 +1,5 @@
 // End-to-end tests: app folders made in a temporary folder, packed with the
 // built norv_wrapper behind the built loader, run as processes.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "test_archive.h"
 #include "test_process.h"
 
@@ -39,10 +38,7 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
 class PackedExecutable : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("norv_loader_e2e_" + std::to_string(getpid()) + "_" + test->name());
-    fs::remove_all(root_);
+    root_ = testing::make_scratch_folder("norv_loader_e2e");
     fs::create_directories(root_ / "bin");
     // The packed executables find the runtime beside themselves.
     fs::copy_file(kRuntime, root_ / "bin" / kRuntime.filename());

@@ -1,7 +1,5 @@
 // End-to-end tests: the built norvw run as a process on script files made in
 // a temporary folder, which is also its working folder.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
 #include "test_process.h"
 
 namespace norv {
@@ -22,11 +21,7 @@ const std::string kRunner = NORVW_PATH;
 class Norvw : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("norvw_e2e_" + std::to_string(getpid()) + "_" + test->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = testing::make_scratch_folder("norvw_e2e");
   }
   void TearDown() override { fs::remove_all(root_); }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "message_box_fake.h"
+#include "scratch_folder.h"
 
 namespace norv {
 namespace {
@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 class WindowedRunner : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("norv_runner_" + std::to_string(getpid()) + "_" + test->name());
-    fs::create_directories(folder_);
+    folder_ = testing::make_scratch_folder("norv_runner");
     testing::shown_error_boxes().clear();
   }
   void TearDown() override { fs::remove_all(folder_); }
