@@ -188,10 +188,30 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m) {
   return module_exports(ctx, m);
 }
 
+// True when the ES module `m` imports, directly or not, a CommonJS module that
+// an import graph is running right now: the engine is then still evaluating
+// some of what `m` needs, and cannot start evaluating `m` on its own.
+bool imports_running_facade(const Runtime& r, ModuleRecord& m) {
+  if (r.running_facades.empty()) return false;
+  std::unordered_set<const ModuleRecord*> seen{&m};
+  std::vector<ModuleRecord*> todo{&m};
+  while (!todo.empty()) {
+    ModuleRecord* next = todo.back();
+    todo.pop_back();
+    for (ModuleRecord* running : r.running_facades)
+      if (running == next) return true;
+    for (ModuleRecord* imported : next->imports)
+      if (seen.insert(imported).second) todo.push_back(imported);
+  }
+  return false;
+}
+
 // Evaluates an ES module for `require` and gives its namespace.
 JSValue require_es_module(JSContext* ctx, ModuleRecord& m) {
   if (m.state != ModuleRecord::State::Found) return JS_GetModuleNamespace(ctx, m.engine_module);
   if (!m.engine_module && !compile_es_module(ctx, m)) return JS_EXCEPTION;
+  if (imports_running_facade(runtime_of(ctx), m))
+    return JS_ThrowTypeError(ctx, "Cannot require() ES module '%s' in a cycle of imports", m.name.c_str());
   m.state = ModuleRecord::State::Loading;
   JSValue promise = JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m.engine_module)));
   if (JS_IsException(promise)) return promise;
@@ -268,7 +288,10 @@ int init_common_js_facade(JSContext* ctx, JSModuleDef* def) {
     JS_ThrowReferenceError(ctx, "unknown module");
     return -1;
   }
+  Runtime& r = runtime_of(ctx);
+  r.running_facades.push_back(m);
   JSValue exports = run_common_js(ctx, *m);
+  r.running_facades.pop_back();
   if (JS_IsException(exports)) return -1;
   return JS_SetModuleExport(ctx, def, "default", exports);
 }
@@ -279,6 +302,7 @@ char* normalize_hook(JSContext* ctx, const char* base, const char* specifier, vo
   const std::string& from_name = from == r.modules_by_file.end() ? r.main_name : from->second->name;
   ModuleRecord* m = resolve(ctx, specifier, from_name);
   if (!m) return nullptr;
+  if (from != r.modules_by_file.end()) from->second->imports.push_back(m);
   return js_strdup(ctx, m->file_name.c_str());
 }
 

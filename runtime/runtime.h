@@ -24,6 +24,7 @@ struct ModuleRecord {
   enum class State { Found, Loading, Loaded } state = State::Found;
   JSModuleDef* engine_module = nullptr;  // the ES module, or the facade of a CommonJS one
   JSValue module_object = JS_UNDEFINED;  // a CommonJS module's `module`
+  std::vector<ModuleRecord*> imports;    // an ES module's static imports
 };
 
 struct Timer {
@@ -47,6 +48,8 @@ struct Runtime {
   std::unordered_map<std::string, ModuleRecord*> modules_by_file;
   std::unordered_set<std::string> missing;
   std::string main_name;
+  // CommonJS modules running because an ES module graph imported them, innermost last.
+  std::vector<ModuleRecord*> running_facades;
 
   // Timers and immediates share one id space; `timer_order` is (due, sequence) -> id.
   std::unordered_map<uint32_t, Timer> timers;

@@ -292,6 +292,10 @@ TEST(Runtime, FailureKinds) {
       {{{"/app", "export {};\nthrow new Error('in esm');"}}, "Error: in esm", "app.js:2:"},
       {{{"/app", "import './lib/fails';"}, {"/lib/fails", "throw new Error('cjs under esm');"}},
        "Error: cjs under esm", "lib/fails.js:1:"},
+      // The engine is still evaluating /b when /c, which /b imports, requires it.
+      {{{"/app", "import b from './b';"}, {"/b", "import c from './c';\nexport default 'b';"},
+        {"/c", "module.exports = require('./b');"}},
+       "TypeError: Cannot require() ES module '/b' in a cycle of imports", "c.js:1:"},
   };
   for (const Case& c : cases) {
     App app{c.modules, {}};
