@@ -1,6 +1,8 @@
 // The script's console object and Node's util.format, which every console method uses.
 #include "console.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -218,73 +220,189 @@ std::string format_plain(JSContext* ctx, JSValueConst arg) {
   return inspect_value(ctx, arg);
 }
 
-void write_line(FILE* stream, std::string line) {
+// The console's own state lives on a plain object that every method holds as its data:
+// "indent" (the group depth in spaces), "counts" and "timers" (label -> value).
+int group_indent(JSContext* ctx, JSValueConst state) {
+  Owned indent(ctx, JS_GetPropertyStr(ctx, state, "indent"));
+  int32_t n = 0;
+  if (JS_ToInt32(ctx, &n, indent.v) < 0) throw ScriptException();
+  return n;
+}
+
+void set_group_indent(JSContext* ctx, JSValueConst state, int n) {
+  if (JS_SetPropertyStr(ctx, state, "indent", JS_NewInt32(ctx, n)) < 0) throw ScriptException();
+}
+
+// One console call is one write, indented by the open groups.
+void emit(JSContext* ctx, JSValueConst state, FILE* stream, const std::string& text) {
+  int indent = group_indent(ctx, state);
+  std::string line;
+  if (indent > 0) {
+    std::string pad(static_cast<size_t>(indent), ' ');
+    line = pad;
+    for (char c : text) {
+      line += c;
+      if (c == '\n') line += pad;
+    }
+  } else {
+    line = text;
+  }
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stream);
 }
 
-JSValue throw_pending(JSContext* ctx) {
-  if (!JS_HasException(ctx)) return JS_ThrowInternalError(ctx, "console output failed");
-  return JS_EXCEPTION;
+std::string label_of(JSContext* ctx, int argc, JSValueConst* argv) {
+  if (argc == 0 || JS_IsUndefined(argv[0])) return "default";
+  return to_text(ctx, argv[0]);
 }
 
-enum Stream { kStdout = 0, kStderr = 1 };
-
-JSValue console_print(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
-  try {
-    write_line(magic == kStderr ? stderr : stdout, format_values(ctx, argc, argv));
-    return JS_UNDEFINED;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception&) {
-    return throw_pending(ctx);
-  }
+double now_ms() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-JSValue console_dir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int) {
-  try {
-    write_line(stdout, inspect_value(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
-    return JS_UNDEFINED;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception&) {
-    return throw_pending(ctx);
-  }
-}
-
-// "Trace: message" and the caller's frames, on standard error.
-JSValue console_trace(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int) {
-  try {
-    std::string message = format_values(ctx, argc, argv);
-    Owned error(ctx, JS_NewError(ctx));
-    Owned stack(ctx, JS_GetPropertyStr(ctx, error.v, "stack"));
-    std::string text = message.empty() ? "Trace" : "Trace: " + message;
-    if (JS_IsString(stack.v)) {
-      std::string frames = to_text(ctx, stack.v);
-      while (!frames.empty() && frames.back() == '\n') frames.pop_back();
-      if (!frames.empty()) text += "\n" + frames;
+// Elapsed time as Node's console.timeEnd shows it: "1.234ms", "1.234s", "1:02.345 (m:ss.mmm)".
+std::string format_duration(JSContext* ctx, double ms) {
+  char buf[64];
+  if (ms >= 60000) {
+    auto total = static_cast<long long>(ms);
+    long long hours = total / 3600000;
+    long long minutes = (total % 3600000) / 60000;
+    double seconds = std::fmod(ms, 60000.0) / 1000;
+    if (hours > 0) {
+      std::snprintf(buf, sizeof buf, "%lld:%02lld:%06.3f (h:mm:ss.mmm)", hours, minutes, seconds);
+    } else {
+      std::snprintf(buf, sizeof buf, "%lld:%06.3f (m:ss.mmm)", minutes, seconds);
     }
-    write_line(stderr, text);
-    return JS_UNDEFINED;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception&) {
-    return throw_pending(ctx);
+    return buf;
+  }
+  if (ms >= 1000) {
+    std::snprintf(buf, sizeof buf, "%.3fs", ms / 1000);
+    return buf;
+  }
+  return format_number(ctx, std::round(ms * 1000) / 1000) + "ms";
+}
+
+enum Method {
+  kLog,
+  kError,
+  kDir,
+  kTrace,
+  kAssert,
+  kGroup,
+  kGroupEnd,
+  kCount,
+  kCountReset,
+  kTime,
+  kTimeLog,
+  kTimeEnd,
+};
+
+// One entry of a label table; undefined when absent (timeEnd stores undefined to remove).
+JSValue table_entry(JSContext* ctx, JSValueConst state, const char* table, const std::string& label) {
+  Owned entries(ctx, JS_GetPropertyStr(ctx, state, table));
+  return JS_GetPropertyStr(ctx, entries.v, label.c_str());
+}
+
+void set_table_entry(JSContext* ctx, JSValueConst state, const char* table, const std::string& label, JSValue value) {
+  Owned entries(ctx, JS_GetPropertyStr(ctx, state, table));
+  if (JS_SetPropertyStr(ctx, entries.v, label.c_str(), value) < 0) throw ScriptException();
+}
+
+void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValueConst state) {
+  switch (method) {
+    case kLog:
+      emit(ctx, state, stdout, format_values(ctx, argc, argv));
+      return;
+    case kError:
+      emit(ctx, state, stderr, format_values(ctx, argc, argv));
+      return;
+    case kDir:
+      emit(ctx, state, stdout, inspect_value(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+      return;
+    case kTrace: {  // "Trace: message" and the caller's frames, on standard error
+      std::string message = format_values(ctx, argc, argv);
+      Owned global(ctx, JS_GetGlobalObject(ctx));
+      Owned error_ctor(ctx, JS_GetPropertyStr(ctx, global.v, "Error"));
+      Owned error(ctx, JS_CallConstructor(ctx, error_ctor.v, 0, nullptr));
+      Owned stack(ctx, JS_GetPropertyStr(ctx, error.v, "stack"));
+      std::string text = message.empty() ? "Trace" : "Trace: " + message;
+      if (JS_IsString(stack.v)) {
+        std::string frames = to_text(ctx, stack.v);
+        while (!frames.empty() && frames.back() == '\n') frames.pop_back();
+        if (!frames.empty()) text += "\n" + frames;
+      }
+      emit(ctx, state, stderr, text);
+      return;
+    }
+    case kAssert: {
+      int ok = argc > 0 ? JS_ToBool(ctx, argv[0]) : 0;
+      if (ok < 0) throw ScriptException();
+      if (ok) return;
+      std::string message = argc > 1 ? format_values(ctx, argc - 1, argv + 1) : std::string();
+      emit(ctx, state, stderr, message.empty() ? "Assertion failed" : "Assertion failed: " + message);
+      return;
+    }
+    case kGroup:
+      if (argc > 0) emit(ctx, state, stdout, format_values(ctx, argc, argv));
+      set_group_indent(ctx, state, group_indent(ctx, state) + 2);
+      return;
+    case kGroupEnd:
+      set_group_indent(ctx, state, std::max(0, group_indent(ctx, state) - 2));
+      return;
+    case kCount: {
+      std::string label = label_of(ctx, argc, argv);
+      Owned previous(ctx, table_entry(ctx, state, "counts", label));
+      int64_t count = 0;
+      if (!JS_IsUndefined(previous.v) && JS_ToInt64(ctx, &count, previous.v) < 0) throw ScriptException();
+      set_table_entry(ctx, state, "counts", label, JS_NewInt64(ctx, ++count));
+      emit(ctx, state, stdout, label + ": " + std::to_string(count));
+      return;
+    }
+    case kCountReset:
+      set_table_entry(ctx, state, "counts", label_of(ctx, argc, argv), JS_NewInt32(ctx, 0));
+      return;
+    case kTime: {
+      std::string label = label_of(ctx, argc, argv);
+      Owned previous(ctx, table_entry(ctx, state, "timers", label));
+      if (!JS_IsUndefined(previous.v)) {
+        emit(ctx, state, stderr, "Warning: Label '" + label + "' already exists for console.time()");
+        return;
+      }
+      set_table_entry(ctx, state, "timers", label, JS_NewFloat64(ctx, now_ms()));
+      return;
+    }
+    case kTimeLog:
+    case kTimeEnd: {
+      std::string label = label_of(ctx, argc, argv);
+      Owned start(ctx, table_entry(ctx, state, "timers", label));
+      if (JS_IsUndefined(start.v)) {
+        emit(ctx, state, stderr,
+             "Warning: No such label '" + label + "' for console." + (method == kTimeEnd ? "timeEnd()" : "timeLog()"));
+        return;
+      }
+      double started = 0;
+      if (JS_ToFloat64(ctx, &started, start.v) < 0) throw ScriptException();
+      std::string text = label + ": " + format_duration(ctx, now_ms() - started);
+      if (method == kTimeLog && argc > 1) text += " " + format_values(ctx, argc - 1, argv + 1);
+      if (method == kTimeEnd) set_table_entry(ctx, state, "timers", label, JS_UNDEFINED);
+      emit(ctx, state, stdout, text);
+      return;
+    }
+    default:
+      return;
   }
 }
 
-JSValue console_assert(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int) {
-  int ok = argc > 0 ? JS_ToBool(ctx, argv[0]) : 0;
-  if (ok < 0) return JS_EXCEPTION;
-  if (ok) return JS_UNDEFINED;
+JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int method, JSValue* data) {
   try {
-    std::string message = argc > 1 ? format_values(ctx, argc - 1, argv + 1) : std::string();
-    write_line(stderr, message.empty() ? "Assertion failed" : "Assertion failed: " + message);
+    run_method(ctx, argc, argv, method, data[0]);
     return JS_UNDEFINED;
   } catch (const std::bad_alloc&) {
     return JS_ThrowOutOfMemory(ctx);
   } catch (const std::exception&) {
-    return throw_pending(ctx);
+    if (!JS_HasException(ctx)) return JS_ThrowInternalError(ctx, "console output failed");
+    return JS_EXCEPTION;
   }
 }
 
@@ -354,23 +472,43 @@ std::string format_values(JSContext* ctx, int argc, JSValueConst* argv) {
 }
 
 void install_console(JSContext* ctx) {
-  struct Method {
+  struct Entry {
     const char* name;
-    JSCFunctionMagic* function;
-    int magic;
+    Method method;
   };
-  static const Method methods[] = {
-      {"log", console_print, kStdout},   {"info", console_print, kStdout},   {"debug", console_print, kStdout},
-      {"error", console_print, kStderr}, {"warn", console_print, kStderr},   {"dir", console_dir, 0},
-      {"trace", console_trace, 0},       {"assert", console_assert, 0},
+  static const Entry methods[] = {
+      {"log", kLog},
+      {"info", kLog},
+      {"debug", kLog},
+      {"error", kError},
+      {"warn", kError},
+      {"dir", kDir},
+      {"trace", kTrace},
+      {"assert", kAssert},
+      {"group", kGroup},
+      {"groupCollapsed", kGroup},
+      {"groupEnd", kGroupEnd},
+      {"count", kCount},
+      {"countReset", kCountReset},
+      {"time", kTime},
+      {"timeLog", kTimeLog},
+      {"timeEnd", kTimeEnd},
+      {"table", kLog},  // no tables: the data is printed as console.log would
   };
+  JSValue state = JS_NewObjectProto(ctx, JS_NULL);
+  JS_SetPropertyStr(ctx, state, "indent", JS_NewInt32(ctx, 0));
+  JS_SetPropertyStr(ctx, state, "counts", JS_NewObjectProto(ctx, JS_NULL));
+  JS_SetPropertyStr(ctx, state, "timers", JS_NewObjectProto(ctx, JS_NULL));
+
   JSValue console = JS_NewObject(ctx);
   // Enumerable, as in Node, so that printing console lists its methods.
-  for (const Method& m : methods) {
-    JS_DefinePropertyValueStr(ctx, console, m.name,
-                              JS_NewCFunctionMagic(ctx, m.function, m.name, 0, JS_CFUNC_generic_magic, m.magic),
-                              JS_PROP_C_W_E);
+  for (const Entry& m : methods) {
+    JSValue fn = JS_NewCFunctionData(ctx, console_method, 0, m.method, 1, &state);
+    JS_DefinePropertyValueStr(ctx, fn, "name", JS_NewString(ctx, m.name), JS_PROP_CONFIGURABLE);
+    JS_DefinePropertyValueStr(ctx, console, m.name, fn, JS_PROP_C_W_E);
   }
+  JS_FreeValue(ctx, state);
+
   JSValue global = JS_GetGlobalObject(ctx);
   JSValue symbol = JS_GetPropertyStr(ctx, global, "Symbol");
   JSValue tag = JS_GetPropertyStr(ctx, symbol, "toStringTag");

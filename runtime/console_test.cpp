@@ -220,6 +220,13 @@ TEST_F(ConsoleTest, BreaksLongOutputOverLinesLikeNode) {
   for (const Case& c : cases) EXPECT_EQ(inspect(c.input), c.expected) << c.input;
 }
 
+TEST_F(ConsoleTest, CutsStringsAfterTenThousandCharacters) {
+  EXPECT_EQ(inspect("'x'.repeat(10003)"), "'" + std::string(10000, 'x') + "'... 3 more characters");
+  EXPECT_EQ(inspect("'x'.repeat(10000)"), "'" + std::string(10000, 'x') + "'");
+  // Only nested strings are cut; console.log prints a top-level string whole.
+  EXPECT_EQ(format("['x'.repeat(10003)]"), std::string(10003, 'x'));
+}
+
 TEST_F(ConsoleTest, PrintsErrorsAsTheirStack) {
   std::string plain = inspect("new TypeError('boom')");
   EXPECT_EQ(plain.rfind("TypeError: boom\n    at ", 0), 0u) << plain;
@@ -315,6 +322,28 @@ TEST_F(ConsoleTest, WritesLogToStdoutAndErrorToStderr) {
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "out 1\n{ a: 'b' }\n50%\n\n");
   EXPECT_EQ(err, "err x\n[ 1 ]\n");
+}
+
+TEST_F(ConsoleTest, GroupsIndentAndCountersCount) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  JS_FreeValue(ctx_, eval("console.group('Outer'); console.log('a\\nb'); console.group();"
+                          "console.error({ k: 1 }); console.groupEnd(); console.groupEnd(); console.groupEnd();"
+                          "console.count(); console.count(); console.count('x'); console.countReset(); console.count();"
+                          "console.assert(true, 'unseen'); console.assert(false, 'failed %d', 1);"
+                          "console.time('t'); console.timeEnd('t'); console.timeEnd('t');"
+                          "function where() { console.trace('at %s', 'here'); } where();"));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string expected_out = "Outer\n  a\n  b\ndefault: 1\ndefault: 2\nx: 1\ndefault: 1\nt: ";
+  EXPECT_EQ(out.substr(0, expected_out.size()), expected_out) << out;
+  EXPECT_TRUE(out.size() > 3 && out.compare(out.size() - 3, 3, "ms\n") == 0) << out;
+  const std::string expected_err =
+      "    { k: 1 }\nAssertion failed: failed 1\nWarning: No such label 't' for console.timeEnd()\n"
+      "Trace: at here\n    at where (test.js:1:";
+  EXPECT_EQ(err.substr(0, expected_err.size()), expected_err) << err;
 }
 
 }  // namespace

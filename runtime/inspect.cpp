@@ -21,6 +21,7 @@ constexpr int kBreakLength = 80;
 constexpr int kCompact = 3;  // the innermost levels that may share one line
 constexpr size_t kMaxArrayLength = 100;
 constexpr size_t kMinLineWidth = 16;
+constexpr size_t kMaxStringLength = 10000;
 
 // Built-in class ids of the engine (the order of its class enum, QuickJS 2025-04-26).
 // A shift there shows at once in console_test (Map, Date, Error, ... print wrongly).
@@ -283,8 +284,30 @@ struct Inspector {
 
 std::string format_value(Inspector& in, JSValueConst v, int recurse);
 
+// Byte offset after the first `units` UTF-16 code units of UTF-8 text.
+size_t prefix_bytes(std::string_view text, size_t units) {
+  size_t i = 0;
+  while (i < text.size() && units > 0) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t width = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    size_t cost = width == 4 ? 2 : 1;
+    if (cost > units) break;
+    units -= cost;
+    i = std::min(text.size(), i + width);
+  }
+  return i;
+}
+
 std::string format_string(Inspector& in, std::string_view text) {
   size_t length = js_length(text);
+  std::string trailer;
+  if (length > kMaxStringLength) {
+    size_t remaining = length - kMaxStringLength;
+    trailer = "... " + std::to_string(remaining) + " more character" + (remaining > 1 ? "s" : "");
+    text = text.substr(0, prefix_bytes(text, kMaxStringLength));
+    length = kMaxStringLength;
+  }
+  // Long text with line breaks is shown as one quoted piece per line.
   if (length > kMinLineWidth && static_cast<int>(length) > kBreakLength - in.indentation - 4) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -294,9 +317,9 @@ std::string format_string(Inspector& in, std::string_view text) {
       lines.push_back(quote_js_string(text.substr(start, end - start)));
       start = end;
     }
-    if (lines.size() > 1) return join(lines, " +\n" + repeat_spaces(in.indentation + 2));
+    if (lines.size() > 1) return join(lines, " +\n" + repeat_spaces(in.indentation + 2)) + trailer;
   }
-  return quote_js_string(text);
+  return quote_js_string(text) + trailer;
 }
 
 std::string format_primitive(Inspector& in, JSValueConst v) {
