@@ -182,6 +182,7 @@ TEST_F(NorvWrapper, BadInputIsReportedAndChangesNothing) {
       {{"-l", "app", "app/app", "out"}, "Could not find file app"},
       {{"-l", "empty", "app/app", "out"}, "Loader file empty is empty"},
       {{"app/app", "out"}, "Could not find file " + r + "/app/pkg.js"},
+      {{"app/pkg.js", "out"}, "Could not find file " + r + "/app/pkg.js"},  // a folder as main
   };
   for (const Case& c : cases) expect_failure(c.arguments, c.message);
   EXPECT_EQ(read_file(root() / "out"), "previous output\n");
