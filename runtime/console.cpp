@@ -384,7 +384,10 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       double started = 0;
       if (JS_ToFloat64(ctx, &started, start.v) < 0) throw ScriptException();
       std::string text = label + ": " + format_duration(ctx, now_ms() - started);
-      if (method == kTimeLog && argc > 1) text += " " + format_values(ctx, argc - 1, argv + 1);
+      if (method == kTimeLog && argc > 1) {
+        text += ' ';
+        text += format_values(ctx, argc - 1, argv + 1);
+      }
       if (method == kTimeEnd) set_table_entry(ctx, state, "timers", label, JS_UNDEFINED);
       emit(ctx, state, stdout, text);
       return;
