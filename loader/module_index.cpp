@@ -14,8 +14,6 @@ namespace norv {
 
 namespace {
 
-constexpr std::int64_t kEntryHeaderSize = 12;
-
 bool has_magic(std::istream& in) {
   char magic[2] = {0, 0};
   in.seekg(-2, std::ios::end);
