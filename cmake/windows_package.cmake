@@ -22,10 +22,9 @@ if(WIN32 AND TARGET norv_wrapper AND TARGET norv_loader AND TARGET norvw AND TAR
             $<TARGET_FILE:norv_wrapper> $<TARGET_FILE:norv_loader> $<TARGET_FILE:norvw>
             $<TARGET_FILE:norvrt> ${norv_package_docs} "${stage}"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
-    COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip
+    COMMAND ${CMAKE_COMMAND} -E chdir "${stage}" ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip
             $<TARGET_FILE_NAME:norv_wrapper> $<TARGET_FILE_NAME:norv_loader>
             $<TARGET_FILE_NAME:norvw> $<TARGET_FILE_NAME:norvrt> ${norv_package_doc_names}
-    WORKING_DIRECTORY "${stage}"
     DEPENDS norv_wrapper norv_loader norvw norvrt ${norv_package_docs}
     COMMENT "Packing ${norv_package_name}.zip"
     VERBATIM)

@@ -35,9 +35,11 @@ native="$repo/build/release/bin"
 if [ ! -x "$native/norv_wrapper" ] || [ ! -x "$native/norv_loader" ]; then
   native="$repo/build/win-native/bin"
   echo "building the native programs in build/win-native"
-  if ! { cmake --preset release -B "$repo/build/win-native" -DNORV_BUILD_TESTS=OFF > /dev/null &&
-         cmake --build "$repo/build/win-native" --target norv_wrapper norv_loader > /dev/null; }; then
-    fail native-build "building the native programs failed"
+  log="$repo/build/win-native.build.log"
+  if ! { cmake --preset release -B "$repo/build/win-native" -DNORV_BUILD_TESTS=OFF > "$log" 2>&1 &&
+         cmake --build "$repo/build/win-native" --target norv_wrapper norv_loader >> "$log" 2>&1; }; then
+    tail -n 30 "$log"
+    fail native-build "building the native programs failed, see build/win-native.build.log"
     finish
   fi
 fi
@@ -215,7 +217,7 @@ pack_and_run() {
   "$native/norv_wrapper" -l "$bin/norv_loader.exe" "$d/app/main.js" "$d/main.exe" > /dev/null &&
     "$native/norv_wrapper" -l "$native/norv_loader" "$d/app/main.js" "$d/main-native" > /dev/null ||
     { why="packing failed"; return 1; }
-  cp "$bin/norvrt.dll" "$d/"
+  cp "$bin/norvrt.dll" "$native/libnorvrt.so" "$d/"
   (cd "$d" && ./main-native > native < /dev/null 2> native.err)
   native_rc=$?
   run "$d/wine" "$d/main.exe"
@@ -352,7 +354,7 @@ suite() {
   bin="$repo/build/$arch/bin"
   work="$repo/build/$arch/wine-tests"
 
-  echo "building preset $arch"
+  echo "building preset $arch ($SECONDS s)"
   if ! { cmake --preset "$arch" > "$repo/build/$arch.configure.log" 2>&1 &&
          cmake --build --preset "$arch" --target all package > "$repo/build/$arch.build.log" 2>&1; }; then
     fail "$arch build" "see build/$arch.configure.log and build/$arch.build.log"
@@ -371,6 +373,7 @@ suite() {
 
   rm -rf "$work"
   mkdir -p "$work"
+  echo "testing $arch under $wine ($SECONDS s)"
   check "$arch imports only system DLLs and norvrt.dll" test_imports
   check "$arch norvrt.dll exports the five functions" test_exports
   check "$arch subsystems, loader stack, stripped" test_headers
