@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 extern char** environ;
 
 namespace norv {
 
 std::vector<std::string> os_command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all;
+  if (std::FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) all.append(chunk, n);
+    std::fclose(f);
+  }
   std::vector<std::string> args;
   size_t start = 0;
   while (start < all.size()) {
