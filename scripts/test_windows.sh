@@ -208,6 +208,33 @@ test_packed_on_linux() {
   expect_rc 4 "$d/out" && expect_output "$d/expected" "$d/out"
 }
 
+# File names reach the index as 8-bit strings in the process's ANSI code page (1252 in
+# Wine's default set-up): "café" is stored with the single byte E9.
+test_ansi_module_names() {
+  local d="$work/ansi"
+  mkdir -p "$d/app/lib"
+  echo "console.log('main');" > "$d/app/app.js"
+  echo "exports.x = 1;" > "$d/app/lib/café.js"
+  cp "$bin/norv_wrapper.exe" "$bin/norv_loader.exe" "$d/"
+  run_in "$d" "$d/out" norv_wrapper.exe app/app.js app.exe
+  expect_rc 0 "$d/out" || return 1
+  LC_ALL=C grep -aq "/lib/caf$(printf '\xe9')" "$d/app.exe" ||
+    { why="no /lib/caf\\xE9 in the index: $(tail -c 40 "$d/app.exe" | od -An -c | tr -s ' \n' ' ')"; return 1; }
+}
+
+# No best-fit mapping: a name the code page cannot spell gets the default character
+# "?" (not "l" for "ł"), so the file cannot be opened under its 8-bit name.
+test_no_best_fit() {
+  local d="$work/best-fit"
+  mkdir -p "$d/app/lib"
+  echo "console.log('main');" > "$d/app/app.js"
+  echo "exports.x = 1;" > "$d/app/lib/zł.js"
+  cp "$bin/norv_wrapper.exe" "$bin/norv_loader.exe" "$d/"
+  run_in "$d" "$d/out" norv_wrapper.exe app/app.js app.exe
+  expect_rc 255 "$d/out" || return 1
+  grep -Eq '^Could not find file .*lib.z\?\.js$' "$d/out" || { why="output: $(cat "$d/out")"; return 1; }
+}
+
 # pack_and_run NAME SCRIPT: packs the one-module app SCRIPT with the native tool and
 # runs it under Wine and natively; output in $work/NAME/{wine,native}.
 pack_and_run() {
@@ -381,6 +408,8 @@ suite() {
   check "$arch pack under Wine" test_pack_under_wine
   check "$arch packed exe runs with norvrt.dll beside it" test_packed_runs
   check "$arch packed on Linux, identical and runs" test_packed_on_linux
+  check "$arch module names in the ANSI code page" test_ansi_module_names
+  check "$arch no best-fit mapping of file names" test_no_best_fit
   check "$arch failing script exits -1 with the message" test_failing_script
   check "$arch deep recursion raises a stack error" test_deep_recursion
   check "$arch loader alone finds no index" test_loader_alone
