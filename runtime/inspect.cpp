@@ -280,6 +280,8 @@ struct Inspector {
   int current_depth = 0;
   std::vector<void*> seen;
   std::vector<void*> circular;  // reference number - 1
+  std::optional<Atom> to_string_tag;  // Symbol.toStringTag, looked up once
+  bool no_to_string_tag = false;
 };
 
 std::string format_value(Inspector& in, JSValueConst v, int recurse);
@@ -385,20 +387,26 @@ std::optional<std::string> constructor_name(Inspector& in, JSValueConst obj, int
   if (recurse > in.options.depth) return own_class + " <Complex prototype>";
   std::optional<std::string> proto_name = constructor_name(in, first_proto.v, recurse + 1);
   if (proto_name) return own_class + " <" + *proto_name + ">";
-  Inspector shallow{ctx, InspectOptions{-1, false}, 0, 0, {}, {}};
+  Inspector shallow{ctx, InspectOptions{-1, false}, 0, 0, {}, {}, {}, false};
   return own_class + " <" + format_value(shallow, first_proto.v, 0) + ">";
 }
 
 // Symbol.toStringTag when it is a plain string on the chain and not shown as a key anyway.
 std::string to_string_tag(Inspector& in, JSValueConst obj) {
   JSContext* ctx = in.ctx;
-  Owned global(ctx, JS_GetGlobalObject(ctx));
-  Owned symbol_ctor = take(ctx, JS_GetPropertyStr(ctx, global.v, "Symbol"));
-  if (!JS_IsObject(symbol_ctor.v)) return {};
-  Owned tag_symbol = take(ctx, JS_GetPropertyStr(ctx, symbol_ctor.v, "toStringTag"));
-  if (!JS_IsSymbol(tag_symbol.v)) return {};
-  Atom tag_key(ctx, JS_ValueToAtom(ctx, tag_symbol.v));
-  JSAtom atom = tag_key.atom;
+  if (in.no_to_string_tag) return {};
+  if (!in.to_string_tag) {
+    Owned global(ctx, JS_GetGlobalObject(ctx));
+    Owned symbol_ctor = take(ctx, JS_GetPropertyStr(ctx, global.v, "Symbol"));
+    Owned tag_symbol;
+    if (JS_IsObject(symbol_ctor.v)) tag_symbol = take(ctx, JS_GetPropertyStr(ctx, symbol_ctor.v, "toStringTag"));
+    if (!JS_IsSymbol(tag_symbol.v)) {
+      in.no_to_string_tag = true;
+      return {};
+    }
+    in.to_string_tag.emplace(ctx, JS_ValueToAtom(ctx, tag_symbol.v));
+  }
+  JSAtom atom = in.to_string_tag->atom;
   Owned current(ctx, JS_DupValue(ctx, obj));
   bool own = true;
   for (int depth = 0; JS_IsObject(current.v) && depth < 10000; ++depth) {
@@ -1066,7 +1074,7 @@ std::string format_number(JSContext* ctx, double number) {
 }
 
 std::string inspect_with(JSContext* ctx, JSValueConst value, const InspectOptions& options) {
-  Inspector in{ctx, options, 0, 0, {}, {}};
+  Inspector in{ctx, options, 0, 0, {}, {}, {}, false};
   return format_value(in, value, 0);
 }
 
