@@ -337,7 +337,7 @@ std::string format_primitive(Inspector& in, JSValueConst v) {
   return to_std_string(ctx, v);  // booleans, null, undefined
 }
 
-// "constructor" data property of a function's prototype chain entry, as Node finds it.
+// A function's own "name" when it is a plain string (a getter is not run).
 std::string function_name(JSContext* ctx, JSValueConst fn) {
   Atom name(ctx, "name");
   Descriptor d = own_property(ctx, fn, name.atom);
