@@ -31,6 +31,7 @@ finish() {
 "$repo/scripts/install_windows_deps.sh" || { fail setup "installing the Windows dependencies failed"; finish; }
 
 # --- The native packing tool and run-time, for the cross-platform comparisons -------------
+mkdir -p "$repo/build"
 native="$repo/build/release/bin"
 if [ ! -x "$native/norv_wrapper" ] || [ ! -x "$native/norv_loader" ]; then
   native="$repo/build/win-native/bin"
@@ -123,8 +124,10 @@ test_headers() {
   done
   # Room below the runtime's JavaScript stack limit.
   local stack
-  stack="$(objdump_p "$bin/norv_loader.exe" | sed -n 's/^SizeOfStackReserve\t*//p')"
-  [ $((16#$stack)) -ge 8388608 ] || { why="loader stack reserve 0x$stack"; return 1; }
+  for f in norv_loader.exe norvw.exe; do
+    stack="$(objdump_p "$bin/$f" | sed -n 's/^SizeOfStackReserve\t*//p')"
+    [ $((16#$stack)) -ge 8388608 ] || { why="$f stack reserve 0x$stack"; return 1; }
+  done
   # Stripped when linked: no symbol table left.
   for f in norv_wrapper.exe norv_loader.exe norvw.exe norvrt.dll; do
     "$objdump" -t "$bin/$f" 2>&1 | grep -q 'no symbols' || { why="$f is not stripped"; return 1; }
@@ -317,6 +320,8 @@ test_norvw_runs() {
   run_in "$d/scripts" "$d/ok" ../norvw.exe ok.js
   expect_rc 7 "$d/ok" || return 1
   [ -z "$(error_windows)" ] || { why="a message box is open"; return 1; }
+  # No console, but redirected standard output still receives the script's output.
+  [ "$(cat "$d/ok")" = "ran with 7" ] || { why="output: $(cat "$d/ok")"; return 1; }
 }
 
 # A failing script shows one message box titled "Error" with the runtime's message;
