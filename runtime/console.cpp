@@ -25,15 +25,6 @@ struct Owned {
   ~Owned() { JS_FreeValue(ctx, v); }
 };
 
-std::string to_text(JSContext* ctx, JSValueConst v) {
-  size_t len = 0;
-  const char* s = JS_ToCStringLen(ctx, &len, v);
-  if (!s) throw ScriptException();
-  std::string out(s, len);
-  JS_FreeCString(ctx, s);
-  return out;
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 int digit_value(char c) {

@@ -180,15 +180,6 @@ struct Key {
   bool enumerable;
 };
 
-std::string to_std_string(JSContext* ctx, JSValueConst v) {
-  size_t len = 0;
-  const char* s = JS_ToCStringLen(ctx, &len, v);
-  if (!s) throw ScriptException();
-  std::string out(s, len);
-  JS_FreeCString(ctx, s);
-  return out;
-}
-
 std::string atom_text(JSContext* ctx, JSAtom atom) {
   const char* s = JS_AtomToCString(ctx, atom);
   if (!s) throw ScriptException();
@@ -201,7 +192,7 @@ std::string atom_text(JSContext* ctx, JSAtom atom) {
 std::optional<uint32_t> array_index(JSContext* ctx, JSAtom atom) {
   Owned key = take(ctx, JS_AtomToValue(ctx, atom));
   if (!JS_IsString(key.v)) return std::nullopt;
-  std::string s = to_std_string(ctx, key.v);
+  std::string s = to_text(ctx, key.v);
   if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return std::nullopt;
   uint64_t n = 0;
   for (char c : s) {
@@ -243,7 +234,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 std::string symbol_text(JSContext* ctx, JSValueConst symbol) {
   Owned description = take(ctx, JS_GetPropertyStr(ctx, symbol, "description"));
   if (JS_IsUndefined(description.v)) return "Symbol()";
-  return "Symbol(" + to_std_string(ctx, description.v) + ")";
+  return "Symbol(" + to_text(ctx, description.v) + ")";
 }
 
 bool is_number_like(JSContext* ctx, JSValueConst v) { return JS_IsNumber(v) || JS_IsBigInt(ctx, v); }
@@ -326,15 +317,15 @@ std::string format_string(Inspector& in, std::string_view text) {
 
 std::string format_primitive(Inspector& in, JSValueConst v) {
   JSContext* ctx = in.ctx;
-  if (JS_IsString(v)) return format_string(in, to_std_string(ctx, v));
+  if (JS_IsString(v)) return format_string(in, to_text(ctx, v));
   if (JS_IsNumber(v)) {
     double d = 0;
     check(JS_ToFloat64(ctx, &d, v));
     return format_number(ctx, d);
   }
-  if (JS_IsBigInt(ctx, v)) return to_std_string(ctx, v) + "n";
+  if (JS_IsBigInt(ctx, v)) return to_text(ctx, v) + "n";
   if (JS_IsSymbol(v)) return symbol_text(ctx, v);
-  return to_std_string(ctx, v);  // booleans, null, undefined
+  return to_text(ctx, v);  // booleans, null, undefined
 }
 
 // A function's own "name" when it is a plain string (a getter is not run).
@@ -342,7 +333,7 @@ std::string function_name(JSContext* ctx, JSValueConst fn) {
   Atom name(ctx, "name");
   Descriptor d = own_property(ctx, fn, name.atom);
   if (!d.is_data() || !JS_IsString(d.value.v)) return {};
-  return to_std_string(ctx, d.value.v);
+  return to_text(ctx, d.value.v);
 }
 
 // obj instanceof ctor, without running Symbol.hasInstance.
@@ -413,7 +404,7 @@ std::string to_string_tag(Inspector& in, JSValueConst obj) {
     Descriptor d = own_property(ctx, current.v, atom);
     if (d.exists) {
       if (own && (in.options.show_hidden || (d.flags & JS_PROP_ENUMERABLE))) return {};
-      if (d.is_data() && JS_IsString(d.value.v)) return to_std_string(ctx, d.value.v);
+      if (d.is_data() && JS_IsString(d.value.v)) return to_text(ctx, d.value.v);
       return {};
     }
     current = take(ctx, JS_GetPrototype(ctx, current.v));
@@ -435,7 +426,7 @@ std::string get_prefix(const std::optional<std::string>& constructor, const std:
 std::string key_name(JSContext* ctx, JSAtom atom, bool enumerable) {
   Owned key = take(ctx, JS_AtomToValue(ctx, atom));
   if (JS_IsSymbol(key.v)) return "[" + symbol_text(ctx, key.v) + "]";
-  std::string s = to_std_string(ctx, key.v);
+  std::string s = to_text(ctx, key.v);
   if (s == "__proto__") return "['__proto__']";
   if (!enumerable) return "[" + s + "]";
   if (is_identifier(s)) return s;
@@ -464,7 +455,7 @@ std::string format_property(Inspector& in, JSValueConst obj, JSAtom key, bool en
 
 bool is_class_source(JSContext* ctx, JSValueConst fn) {
   Owned source = call_builtin(ctx, kClassBytecodeFunction, "toString", fn);
-  std::string s = to_std_string(ctx, source.v);
+  std::string s = to_text(ctx, source.v);
   return s.size() > 6 && s.compare(0, 5, "class") == 0 && (s[5] == ' ' || s[5] == '{') && s.back() == '}';
 }
 
@@ -508,7 +499,7 @@ std::string error_to_string(const std::string& name, const std::string& message)
 std::string optional_text(JSContext* ctx, JSValueConst obj, const char* property, const char* fallback) {
   Owned v = take(ctx, JS_GetPropertyStr(ctx, obj, property));
   if (JS_IsUndefined(v.v)) return fallback;
-  return to_std_string(ctx, v.v);
+  return to_text(ctx, v.v);
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -526,7 +517,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
   std::string header = error_to_string(name, message);
   Owned stack_value = take(ctx, JS_GetPropertyStr(ctx, err, "stack"));
   std::string stack;
-  if (JS_IsString(stack_value.v)) stack = to_std_string(ctx, stack_value.v);
+  if (JS_IsString(stack_value.v)) stack = to_text(ctx, stack_value.v);
   while (!stack.empty() && (stack.back() == '\n' || stack.back() == ' ')) stack.pop_back();
   std::string text;
   size_t first = stack.find_first_not_of(" \t");
@@ -544,7 +535,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
                               std::string k = atom_text(ctx, key.atom);
                               if (k != "name" && k != "message" && k != "stack") return false;
                               Owned v = take(ctx, JS_GetProperty(ctx, err, key.atom));
-                              return JS_IsString(v.v) && text.find(to_std_string(ctx, v.v)) != std::string::npos;
+                              return JS_IsString(v.v) && text.find(to_text(ctx, v.v)) != std::string::npos;
                             }),
              keys.end());
 
@@ -583,7 +574,7 @@ std::string date_text(JSContext* ctx, JSValueConst date) {
   double t = 0;
   check(JS_ToFloat64(ctx, &t, time.v));
   if (std::isnan(t)) return "Invalid Date";
-  return to_std_string(ctx, call_builtin(ctx, kClassDate, "toISOString", date).v);
+  return to_text(ctx, call_builtin(ctx, kClassDate, "toISOString", date).v);
 }
 
 std::string boxed_base(Inspector& in, JSValueConst obj, JSClassID class_id,
@@ -885,7 +876,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     base = function_base(ctx, obj, class_id, constructor, tag);
     if (keys.empty()) return base;
   } else if (class_id == kClassRegExp) {
-    base = to_std_string(ctx, call_builtin(ctx, kClassRegExp, "toString", obj).v);
+    base = to_text(ctx, call_builtin(ctx, kClassRegExp, "toString", obj).v);
     if (keys.empty()) return base;
   } else if (class_id == kClassDate) {
     base = date_text(ctx, obj);
@@ -1067,10 +1058,19 @@ std::string quote_js_string(std::string_view text) {
   return out;
 }
 
+std::string to_text(JSContext* ctx, JSValueConst value) {
+  size_t len = 0;
+  const char* s = JS_ToCStringLen(ctx, &len, value);
+  if (!s) throw ScriptException();
+  std::string out(s, len);
+  JS_FreeCString(ctx, s);
+  return out;
+}
+
 std::string format_number(JSContext* ctx, double number) {
   if (number == 0 && std::signbit(number)) return "-0";
   Owned v(ctx, JS_NewFloat64(ctx, number));
-  return to_std_string(ctx, v.v);
+  return to_text(ctx, v.v);
 }
 
 std::string inspect_with(JSContext* ctx, JSValueConst value, const InspectOptions& options) {

@@ -24,6 +24,9 @@ std::string inspect_with(JSContext* ctx, JSValueConst value, const InspectOption
 // Number formatting as JS does it, except that -0 prints as "-0".
 std::string format_number(JSContext* ctx, double number);
 
+// String(value) as UTF-8; throws ScriptException when the conversion throws.
+std::string to_text(JSContext* ctx, JSValueConst value);
+
 // A string as Node quotes it inside objects: single quotes unless the text holds them.
 std::string quote_js_string(std::string_view text);
 
