@@ -304,6 +304,9 @@ TEST_F(ConsoleTest, ScriptExceptionsPropagateFromConsoleLog) {
       {"console.log('%s', { toString() { throw new Error('from toString'); } })", "from toString"},
       {"console.log(new Proxy({}, { ownKeys() { throw new Error('from trap'); } }))", "from trap"},
       {"console.log('%j', { toJSON() { throw new Error('from toJSON'); } })", "from toJSON"},
+      {"console.log([new Map([['k', { deep: new Proxy({}, { ownKeys() { throw new Error('nested'); } }) }]])])",
+       "nested"},
+      {"console.log('%d', { valueOf() { throw new Error('from valueOf'); } })", "from valueOf"},
   };
   for (const Case& c : cases) {
     std::string source = std::string("try { ") + c.input + "; 'no exception' } catch (e) { e.message }";
