@@ -981,6 +981,8 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     case Entries::None:
       break;
   }
+  // Named keys after the items are not numbers: columns then align left.
+  if (!keys.empty()) pad_start = false;
   for (const Key& key : keys) output.push_back(format_property(in, obj, key.atom, key.enumerable, recurse, false));
   in.seen.pop_back();
 
@@ -991,7 +993,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   }
   bool array_like = entries == Entries::ArrayItems || entries == Entries::TypedArrayItems;
   return reduce_to_single_string(in, std::move(output), base, braces, array_like, recurse,
-                                 pad_start || entries == Entries::TypedArrayItems);
+                                 pad_start);
 }
 
 std::string format_value(Inspector& in, JSValueConst v, int recurse) {
