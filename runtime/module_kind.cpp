@@ -87,6 +87,13 @@ struct Scanner {
 }  // namespace
 
 bool is_es_module(std::string_view source) {
+  // Most CommonJS sources spell neither word ("exports" aside): no need to scan them.
+  bool may_be_module = source.find("import") != std::string_view::npos;
+  for (size_t at = source.find("export"); !may_be_module && at != std::string_view::npos;
+       at = source.find("export", at + 6)) {
+    may_be_module = at + 6 >= source.size() || !is_identifier_char(static_cast<unsigned char>(source[at + 6]));
+  }
+  if (!may_be_module) return false;
   Scanner sc{source};
   if (source.substr(0, 2) == "#!") sc.i = source.find('\n') == std::string_view::npos ? source.size() : source.find('\n');
   int depth = 0;

@@ -17,6 +17,7 @@ TEST(ModuleKind, EsModulesByTopLevelImportOrExport) {
       "const s = `${1}`;\nexport const t = s;",
       "const re = /[}{]/g;\nexport { re };",
       "if (a) { b(); }\nimport c from 'c';",
+      "const a = 1;\nexport{a};",
   };
   for (const char* source : es_modules) EXPECT_TRUE(is_es_module(source)) << source;
 }
@@ -24,6 +25,7 @@ TEST(ModuleKind, EsModulesByTopLevelImportOrExport) {
 TEST(ModuleKind, CommonJsWithLookAlikes) {
   const char* common_js[] = {
       "module.exports = 1;",
+      "exports.exportsAll = module.exports.exported = 1;",
       "",
       "const m = import('./lazy');",
       "obj.import(1); obj.export = 2;",

@@ -9,7 +9,9 @@
 
 namespace norv {
 
-const char kCommonJsOpening[] = "(function (exports, require, module, __filename, __dirname) {";
+// Not "(function ...": an opening parenthesis makes the parser scan the whole
+// module ahead for an arrow function before parsing it for real.
+const char kCommonJsOpening[] = "0, function (exports, require, module, __filename, __dirname) {";
 
 namespace {
 
@@ -162,7 +164,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m) {
   size_t body = code.size();
   code += m.source;
   if (code.compare(body, 2, "#!") == 0) code.replace(body, 2, "//");
-  code += "\n})";
+  code += "\n}";
   JSValue function = JS_Eval(ctx, code.c_str(), code.size(), m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
   JSValue result = JS_EXCEPTION;
   if (!JS_IsException(function)) {
