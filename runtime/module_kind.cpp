@@ -1,88 +1,30 @@
 #include "module_kind.h"
 
-#include <vector>
+#include <algorithm>
+
+#include "js_tokenizer.h"
 
 namespace norv {
 namespace {
+
+using Kind = JsToken::Kind;
 
 bool is_identifier_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$' || c >= 0x80;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// After these words a "/" starts a regular expression, not a division.
-bool keyword_before_expression(std::string_view word) {
-  static constexpr std::string_view words[] = {"return", "typeof", "instanceof", "in",   "of",
-                                               "new",    "delete", "void",       "throw", "case",
-                                               "do",     "else",   "yield",      "await"};
-  for (std::string_view w : words)
-    if (word == w) return true;
-  return false;
+bool is(const JsToken& t, std::string_view text) {
+  return (t.kind == Kind::Identifier || t.kind == Kind::Punctuator) && t.text == text;
 }
 
-struct Scanner {
-  std::string_view s;
-  size_t i = 0;
-
-  // Skips spaces and comments; false at the end.
-  bool skip_blank() {
-    while (i < s.size()) {
-      if (is_space(s[i])) {
-        ++i;
-      } else if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/') {
-        while (i < s.size() && s[i] != '\n') ++i;
-      } else if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-        size_t end = s.find("*/", i + 2);
-        i = end == std::string_view::npos ? s.size() : end + 2;
-      } else {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void skip_quoted(char quote) {
-    for (++i; i < s.size() && s[i] != quote && s[i] != '\n'; ++i)
-      if (s[i] == '\\') ++i;
-    ++i;
-  }
-
-  void skip_regex() {
-    bool in_class = false;
-    for (++i; i < s.size() && s[i] != '\n'; ++i) {
-      if (s[i] == '\\') {
-        ++i;
-      } else if (s[i] == '[') {
-        in_class = true;
-      } else if (s[i] == ']') {
-        in_class = false;
-      } else if (s[i] == '/' && !in_class) {
-        ++i;
-        break;
-      }
-    }
-    while (i < s.size() && is_identifier_char(static_cast<unsigned char>(s[i]))) ++i;
-  }
-
-  // Skips template text from just after "`" or "}" up to the closing "`"
-  // (true) or a "${" (false).
-  bool skip_template_text() {
-    for (; i < s.size(); ++i) {
-      if (s[i] == '\\') {
-        ++i;
-      } else if (s[i] == '`') {
-        ++i;
-        return true;
-      } else if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '{') {
-        i += 2;
-        return false;
-      }
-    }
-    return true;
-  }
-};
+// The name in an identifier or a plain quoted string.
+std::string name_of(const JsToken& t) {
+  if (t.kind == Kind::Identifier) return std::string(t.text);
+  if (t.kind == Kind::String && t.text.size() >= 2 && t.text.find('\\') == std::string_view::npos)
+    return std::string(t.text.substr(1, t.text.size() - 2));
+  return {};
+}
 
 }  // namespace
 
@@ -94,77 +36,77 @@ bool is_es_module(std::string_view source) {
     may_be_module = at + 6 >= source.size() || !is_identifier_char(static_cast<unsigned char>(source[at + 6]));
   }
   if (!may_be_module) return false;
-  Scanner sc{source};
-  if (source.substr(0, 2) == "#!") sc.i = source.find('\n') == std::string_view::npos ? source.size() : source.find('\n');
-  int depth = 0;
-  // Brace depths at which open template substitutions return to their template.
-  std::vector<int> templates;
-  // Whether the previous token ends an expression (then "/" divides).
-  bool after_value = false;
-  char previous = 0;
 
-  while (sc.skip_blank()) {
-    char c = source[sc.i];
-    if (is_identifier_char(static_cast<unsigned char>(c))) {
-      size_t start = sc.i;
-      while (sc.i < source.size() && is_identifier_char(static_cast<unsigned char>(source[sc.i]))) ++sc.i;
-      std::string_view word = source.substr(start, sc.i - start);
-      if (depth == 0 && previous != '.' && (word == "import" || word == "export")) {
-        if (word == "export") return true;
-        if (!sc.skip_blank()) return false;
-        if (source[sc.i] != '(') return true;
-      }
-      after_value = !keyword_before_expression(word);
-      previous = 'a';
-      continue;
-    }
-    switch (c) {
-      case '\'':
-      case '"':
-        sc.skip_quoted(c);
-        after_value = true;
-        break;
-      case '`':
-        ++sc.i;
-        if (!sc.skip_template_text()) templates.push_back(depth++);
-        after_value = true;
-        break;
-      case '{':
-        ++depth;
-        ++sc.i;
-        after_value = false;
-        break;
-      case '}':
-        --depth;
-        ++sc.i;
-        if (!templates.empty() && templates.back() == depth) {
-          templates.pop_back();
-          if (!sc.skip_template_text()) templates.push_back(depth++);
-        }
-        after_value = true;
-        break;
-      case '/':
-        if (after_value) {
-          ++sc.i;
-          after_value = false;
-        } else {
-          sc.skip_regex();
-          after_value = true;
-        }
-        break;
-      case ')':
-      case ']':
-        ++sc.i;
-        after_value = true;
-        break;
-      default:
-        ++sc.i;
-        after_value = false;
-        break;
-    }
-    previous = c;
+  JsTokenizer tokens(source);
+  JsToken previous;
+  for (JsToken t = tokens.next(); t.kind != Kind::End; previous = t, t = tokens.next()) {
+    if (t.kind != Kind::Identifier || t.depth != 0 || is(previous, ".")) continue;
+    if (t.text == "export") return true;
+    if (t.text == "import" && !is(tokens.next(), "(")) return true;
   }
   return false;
+}
+
+std::vector<std::string> common_js_export_names(std::string_view source) {
+  std::vector<JsToken> t;
+  JsTokenizer tokenizer(source);
+  for (JsToken token = tokenizer.next(); token.kind != Kind::End; token = tokenizer.next()) t.push_back(token);
+
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& name) {
+    if (!name.empty() && name != "default" && std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  };
+  auto at = [&t](size_t i) { return i < t.size() ? t[i] : JsToken{}; };
+
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (i > 0 && is(t[i - 1], ".")) continue;
+    // `exports` or `module.exports`, then what follows it.
+    size_t after;
+    bool whole_module = false;
+    if (is(t[i], "exports")) {
+      after = i + 1;
+    } else if (is(t[i], "module") && is(at(i + 1), ".") && is(at(i + 2), "exports")) {
+      after = i + 3;
+      whole_module = true;
+    } else if (is(t[i], "Object") && is(at(i + 1), ".") && is(at(i + 2), "defineProperty") &&
+               is(at(i + 3), "(")) {
+      size_t target = i + 4;
+      if (is(at(target), "module") && is(at(target + 1), ".") && is(at(target + 2), "exports")) target += 2;
+      else if (!is(at(target), "exports")) continue;
+      if (is(at(target + 1), ",")) add(name_of(at(target + 2)));
+      continue;
+    } else {
+      continue;
+    }
+
+    if (is(at(after), ".") && at(after + 1).kind == Kind::Identifier && is(at(after + 2), "=") &&
+        !is(at(after + 3), "=")) {
+      add(std::string(at(after + 1).text));
+    } else if (is(at(after), "[") && at(after + 1).kind == Kind::String && is(at(after + 2), "]") &&
+               is(at(after + 3), "=") && !is(at(after + 4), "=")) {
+      add(name_of(at(after + 1)));
+    } else if (whole_module && is(at(after), "=") && is(at(after + 1), "{")) {
+      // module.exports = { a, b: 1, 'c': 2, d() {}, ...rest }: the literal's own keys.
+      int depth = at(after + 1).depth + 1;
+      bool expecting_key = true;
+      for (size_t k = after + 2; k < t.size(); ++k) {
+        const JsToken& token = t[k];
+        if (is(token, "}") && token.depth == depth - 1) break;
+        if (token.depth != depth) continue;
+        if (is(token, ",")) {
+          expecting_key = true;
+        } else if (expecting_key) {
+          expecting_key = false;
+          const JsToken& following = at(k + 1);
+          if (is(following, ":") || is(following, ",") || is(following, "(") ||
+              (is(following, "}") && following.depth == depth - 1))
+            add(name_of(token));
+        }
+      }
+    }
+  }
+  return names;
 }
 
 }  // namespace norv

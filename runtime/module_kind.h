@@ -1,7 +1,10 @@
-// Telling ES modules from CommonJS ones by their source.
+// What a module's source says about itself: ES module or CommonJS, and which
+// names a CommonJS module exports.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace norv {
 
@@ -10,5 +13,11 @@ namespace norv {
 // template literals, comments and regular expressions are skipped; `import(...)`
 // and property names such as `x.import` do not count.
 bool is_es_module(std::string_view source);
+
+// The names a CommonJS module visibly exports, for ES modules that import it by
+// name: `exports.x = ...`, `module.exports.x = ...`, `exports['x'] = ...`,
+// `Object.defineProperty(exports, 'x', ...)` and the keys of an object literal
+// assigned to `module.exports`. In source order, without repeats or "default".
+std::vector<std::string> common_js_export_names(std::string_view source);
 
 }  // namespace norv

@@ -42,5 +42,27 @@ TEST(ModuleKind, CommonJsWithLookAlikes) {
   for (const char* source : common_js) EXPECT_FALSE(is_es_module(source)) << source;
 }
 
+TEST(ModuleKind, CommonJsExportNames) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"exports.a = 1; exports.b = function () {}; module.exports.c = 3;", {"a", "b", "c"}},
+      {"exports['with-dash'] = 1; exports.a = 1; exports.a = 2;", {"with-dash", "a"}},
+      {"Object.defineProperty(exports, 'x', { get() { return 1; } });\n"
+       "Object.defineProperty(module.exports, \"y\", { value: 2 });",
+       {"x", "y"}},
+      {"module.exports = { a, b: 1, 'c': 2, d() { return { e: 1 }; }, ...rest, f: { g: 1 } };",
+       {"a", "b", "c", "d", "f"}},
+      {"exports.default = 1; exports.named = 2;", {"named"}},
+      // Reads, comparisons, other objects' properties and text are not exports.
+      {"if (exports.a === 1) {} x.exports.b = 1; const s = 'exports.c = 1'; // exports.d = 1\n"
+       "exports.e += 1; module.exports = factory();",
+       {}},
+      {"const t = `${exports.a}`; exports.real = `x${1}y`;", {"real"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(common_js_export_names(c.source), c.names) << c.source;
+}
+
 }  // namespace
 }  // namespace norv

@@ -300,7 +300,37 @@ int init_common_js_facade(JSContext* ctx, JSModuleDef* def) {
   JSValue exports = run_common_js(ctx, *m);
   r.running_facades.pop_back();
   if (JS_IsException(exports)) return -1;
+  for (const std::string& name : m->export_names) {
+    JSValue value = JS_IsObject(exports) ? JS_GetPropertyStr(ctx, exports, name.c_str()) : JS_UNDEFINED;
+    if (JS_IsException(value) || JS_SetModuleExport(ctx, def, name.c_str(), value) < 0) {
+      JS_FreeValue(ctx, exports);
+      return -1;
+    }
+  }
   return JS_SetModuleExport(ctx, def, "default", exports);
+}
+
+// The names an importer may take from a CommonJS module: the keys of its
+// exports when it has already run, else what its source visibly assigns.
+std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) {
+  if (m.state != ModuleRecord::State::Loaded) return common_js_export_names(m.source);
+  std::vector<std::string> names;
+  JSValue exports = module_exports(ctx, m);
+  JSPropertyEnum* properties = nullptr;
+  uint32_t count = 0;
+  if (JS_IsObject(exports) &&
+      JS_GetOwnPropertyNames(ctx, &properties, &count, exports, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const char* name = JS_AtomToCString(ctx, properties[i].atom);
+      if (name && std::strcmp(name, "default") != 0) names.emplace_back(name);
+      JS_FreeCString(ctx, name);
+      JS_FreeAtom(ctx, properties[i].atom);
+    }
+    js_free(ctx, properties);
+  }
+  if (JS_HasException(ctx)) JS_FreeValue(ctx, JS_GetException(ctx));
+  JS_FreeValue(ctx, exports);
+  return names;
 }
 
 char* normalize_hook(JSContext* ctx, const char* base, const char* specifier, void*) {
@@ -324,6 +354,9 @@ JSModuleDef* load_hook(JSContext* ctx, const char* file_name, void*) {
   if (m.es_module) return compile_es_module(ctx, m);
   JSModuleDef* def = JS_NewCModule(ctx, file_name, init_common_js_facade);
   if (!def || JS_AddModuleExport(ctx, def, "default") < 0) return nullptr;
+  m.export_names = export_names_of(ctx, m);
+  for (const std::string& name : m.export_names)
+    if (JS_AddModuleExport(ctx, def, name.c_str()) < 0) return nullptr;
   m.engine_module = def;
   return def;
 }

@@ -25,6 +25,7 @@ struct ModuleRecord {
   JSModuleDef* engine_module = nullptr;  // the ES module, or the facade of a CommonJS one
   JSValue module_object = JS_UNDEFINED;  // a CommonJS module's `module`
   std::vector<ModuleRecord*> imports;    // an ES module's static imports
+  std::vector<std::string> export_names; // a CommonJS module's names for importers, besides default
 };
 
 struct Timer {

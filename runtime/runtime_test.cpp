@@ -234,6 +234,32 @@ TEST(Runtime, EsModulesAndCommonJsMix) {
   EXPECT_EQ(o.out, "cjs 42 esm-default true\n4 true\n");
 }
 
+TEST(Runtime, NamedImportsFromCommonJs) {
+  Outcome o = run({
+      {"/app",
+       "import { add, name } from './lib/math';\nimport lit, { two } from './lib/literal';\n"
+       "console.log(add(1, 2), name, two, lit.two);"},
+      {"/lib/math", "exports.add = (a, b) => a + b;\nexports.name = 'math';"},
+      {"/lib/literal", "module.exports = { two: 2 };"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "3 math 2 2\n");
+  // A name the source does not visibly assign cannot be imported before the module has run...
+  o = run({{"/app", "import { early } from './lib/early';"},
+           {"/lib/early", "const k = 'early'; module.exports[k] = 'yes';"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error.rfind("SyntaxError: ", 0), 0u) << o.error;
+  EXPECT_NE(o.error.find("early"), std::string::npos) << o.error;
+  // ...but once it has, its actual keys can.
+  o = run({
+      {"/app", "require('./lib/early');\nimport('./lib/user').then((m) => console.log(m.seen));"},
+      {"/lib/early", "const k = 'early'; module.exports[k] = 'yes';"},
+      {"/lib/user", "import { early } from './early';\nexport const seen = early;"},
+  });
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "yes\n");
+}
+
 TEST(Runtime, RequireOfEsModuleFromCommonJsMain) {
   Outcome o = run({
       {"/app",
