@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "error_message.h"
 #include "host_system.h"
@@ -19,6 +20,65 @@ void free_timer(JSContext* ctx, Timer& t) {
   for (JSValue& v : t.arguments) JS_FreeValue(ctx, v);
   t.arguments.clear();
   t.callback = JS_UNDEFINED;
+}
+
+// Timers are handed to scripts as Timeout/Immediate objects, as in Node: they
+// hold the timer's id and have ref, unref, hasRef and refresh.
+JSClassID timer_class_id = 0;
+
+uint32_t timer_id(JSContext* ctx, JSValueConst value) {
+  if (JS_IsNumber(value)) {
+    double number = 0;
+    if (JS_ToFloat64(ctx, &number, value)) return 0;
+    return number >= 1 && number <= 4294967295.0 ? static_cast<uint32_t>(number) : 0;
+  }
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(JS_GetOpaque(value, timer_class_id)));
+}
+
+void schedule(Runtime& r, uint32_t id, Timer& t, double due);
+
+// ref (magic 0), unref (1), hasRef (2), refresh (3).
+JSValue js_timer_method(JSContext* ctx, JSValueConst this_value, int, JSValueConst*, int magic) {
+  Runtime& r = runtime_of(ctx);
+  auto found = r.timers.find(timer_id(ctx, this_value));
+  if (magic == 2) return JS_NewBool(ctx, found != r.timers.end() && found->second.referenced);
+  if (found != r.timers.end()) {
+    Timer& t = found->second;
+    if (magic == 0 || magic == 1) t.referenced = magic == 0;
+    if (magic == 3 && t.due >= 0 && t.delay >= 0) {
+      r.timer_order.erase(std::make_pair(t.due, t.sequence));
+      schedule(r, found->first, t, now_ms() + t.delay);
+    }
+  }
+  return JS_DupValue(ctx, this_value);
+}
+
+JSValue js_timer_to_primitive(JSContext* ctx, JSValueConst this_value, int, JSValueConst*) {
+  return JS_NewUint32(ctx, timer_id(ctx, this_value));
+}
+
+void install_timer_class(Runtime& r) {
+  JSContext* ctx = r.context;
+  if (timer_class_id == 0) JS_NewClassID(&timer_class_id);
+  JSClassDef def{};
+  def.class_name = "Timeout";
+  JS_NewClass(r.engine, timer_class_id, &def);
+  JSValue proto = JS_NewObject(ctx);
+  const char* names[] = {"ref", "unref", "hasRef", "refresh"};
+  for (int i = 0; i < 4; ++i)
+    JS_SetPropertyStr(ctx, proto, names[i],
+                      JS_NewCFunctionMagic(ctx, js_timer_method, names[i], 0, JS_CFUNC_generic_magic, i));
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue symbol = JS_GetPropertyStr(ctx, global, "Symbol");
+  JSValue to_primitive = JS_GetPropertyStr(ctx, symbol, "toPrimitive");
+  JSAtom atom = JS_ValueToAtom(ctx, to_primitive);
+  JS_DefinePropertyValue(ctx, proto, atom, JS_NewCFunction(ctx, js_timer_to_primitive, "[Symbol.toPrimitive]", 1),
+                         JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+  JS_FreeAtom(ctx, atom);
+  JS_FreeValue(ctx, to_primitive);
+  JS_FreeValue(ctx, symbol);
+  JS_FreeValue(ctx, global);
+  JS_SetClassProto(ctx, timer_class_id, proto);
 }
 
 void schedule(Runtime& r, uint32_t id, Timer& t, double due) {
@@ -44,8 +104,15 @@ JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
   }
   t.callback = JS_DupValue(ctx, argv[0]);
   for (int i = first_argument; i < argc; ++i) t.arguments.push_back(JS_DupValue(ctx, argv[i]));
+  JSValue handle = JS_NewObjectClass(ctx, static_cast<int>(timer_class_id));
+  if (JS_IsException(handle)) {
+    free_timer(ctx, t);
+    return handle;
+  }
   uint32_t id = r.next_timer_id++;
+  JS_SetOpaque(handle, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
   if (magic == 1) t.repeat = delay;
+  if (magic != 2) t.delay = delay;
   auto [it, inserted] = r.timers.emplace(id, std::move(t));
   if (magic == 2) {
     it->second.due = -1;
@@ -53,14 +120,13 @@ JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
   } else {
     schedule(r, id, it->second, now_ms() + delay);
   }
-  return JS_NewUint32(ctx, id);
+  return handle;
 }
 
 JSValue js_clear_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   Runtime& r = runtime_of(ctx);
-  uint32_t id = 0;
-  if (argc < 1 || !JS_IsNumber(argv[0]) || JS_ToUint32(ctx, &id, argv[0])) return JS_UNDEFINED;
-  auto found = r.timers.find(id);
+  if (argc < 1) return JS_UNDEFINED;
+  auto found = r.timers.find(timer_id(ctx, argv[0]));
   if (found == r.timers.end()) return JS_UNDEFINED;
   // Immediates stay in their queue and are skipped once their entry is gone.
   if (found->second.due >= 0) r.timer_order.erase(std::make_pair(found->second.due, found->second.sequence));
@@ -123,6 +189,7 @@ bool fire(Runtime& r, uint32_t id) {
 
 void install_event_loop(Runtime& r) {
   JSContext* ctx = r.context;
+  install_timer_class(r);
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyStr(ctx, global, "setTimeout",
                     JS_NewCFunctionMagic(ctx, js_set_timer, "setTimeout", 2, JS_CFUNC_generic_magic, 0));
@@ -200,7 +267,16 @@ void run_event_loop(Runtime& r) {
       if (!fire(r, id)) return;
     }
     if (r.immediates.empty()) {
-      if (r.timer_order.empty()) return;
+      // Unref'd timers alone do not keep the run going.
+      bool referenced = false;
+      for (auto& [key, id] : r.timer_order) {
+        auto found = r.timers.find(id);
+        if (found != r.timers.end() && found->second.referenced) {
+          referenced = true;
+          break;
+        }
+      }
+      if (!referenced) return;
       double wait = r.timer_order.begin()->first.first - now_ms();
       if (wait > 0) sleep_milliseconds(wait);
     }

@@ -32,6 +32,8 @@ struct Timer {
   double due = 0;
   uint64_t sequence = 0;
   double repeat = -1;  // interval in milliseconds; negative for a one-shot timer
+  double delay = -1;   // the delay it was set with, for refresh(); negative for an immediate
+  bool referenced = true;  // an unref'd timer does not keep the run going
   JSValue callback = JS_UNDEFINED;
   std::vector<JSValue> arguments;
 };

@@ -399,6 +399,20 @@ TEST(Runtime, TimersOrdering) {
             "sync,micro,queued,tick,immediate,micro in immediate,t30,t30b,args xy,t60 true\n");
 }
 
+TEST(Runtime, TimerObjects) {
+  Outcome o = run({{"/app",
+                    "const t = setTimeout(() => console.log('unref fired'), 10000); t.unref();\n"
+                    "const u = setInterval(() => {}, 5000); u.unref();\n"
+                    "console.log(t.hasRef(), typeof t.ref, +t > 0, t.unref() === t);\n"
+                    "const kept = setTimeout(() => console.log('never'), 10000); clearTimeout(+kept);\n"
+                    "const again = setTimeout(() => console.log('refreshed'), 200);\n"
+                    "setTimeout(() => again.refresh(), 100);\n"
+                    "setTimeout(() => console.log('between'), 250);\n"
+                    "const i = setImmediate(() => console.log('never either')); clearImmediate(i);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "false function true true\nbetween\nrefreshed\n");
+}
+
 TEST(Runtime, TimersKeepTheRunGoingUntilNoneIsLeft) {
   Outcome o = run({{"/app",
                     "let i = 0; function step() { if (++i < 5) setTimeout(step, 1); else console.log('done', i); }\n"
