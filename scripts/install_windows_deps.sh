@@ -12,7 +12,7 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
 packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64
-          xvfb xauth xdotool x11-utils imagemagick zip binutils)
+          xvfb xauth xdotool x11-utils imagemagick)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
