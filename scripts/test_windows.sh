@@ -238,6 +238,21 @@ test_no_best_fit() {
   grep -Eq '^Could not find file .*lib.z\?\.js$' "$d/out" || { why="output: $(cat "$d/out")"; return 1; }
 }
 
+# Folder names outside ASCII travel as ANSI strings too: the loader finds its own file
+# through GetModuleFileNameA, and norvw's runtime opens the script and its modules.
+test_ansi_folders() {
+  local d="$work/déjà vu"
+  mkdir -p "$d/scripts/lib"
+  cp "$work/pack/app.exe" "$bin/norvrt.dll" "$bin/norvw.exe" "$d/"
+  run_in "$d" "$work/ansi-folder.out" app.exe
+  expect_rc 3 "$work/ansi-folder.out" || return 1
+  expect_output "$work/pack/app.expected" "$work/ansi-folder.out" || return 1
+  echo "process.exitCode = require('./lib/five').five;" > "$d/scripts/main.js"
+  echo "exports.five = 5;" > "$d/scripts/lib/five.js"
+  run_in "$d" "$work/ansi-folder-norvw.out" norvw.exe scripts/main.js
+  expect_rc 5 "$work/ansi-folder-norvw.out"
+}
+
 # pack_and_run NAME SCRIPT: packs the one-module app SCRIPT with the native tool and
 # runs it under Wine and natively; output in $work/NAME/{wine,native}.
 pack_and_run() {
@@ -414,6 +429,7 @@ suite() {
   check "$arch packed exe runs with norvrt.dll beside it" test_packed_runs
   check "$arch packed on Linux, identical and runs" test_packed_on_linux
   check "$arch module names in the ANSI code page" test_ansi_module_names
+  check "$arch programs in a folder named outside ASCII" test_ansi_folders
   check "$arch no best-fit mapping of file names" test_no_best_fit
   check "$arch failing script exits -1 with the message" test_failing_script
   check "$arch deep recursion raises a stack error" test_deep_recursion
