@@ -40,7 +40,51 @@ std::string fix_frame(const Runtime& r, const std::string& line) {
   return line.substr(0, col_colon + 1) + std::to_string(column - width) + line.substr(end);
 }
 
+// Error.captureStackTrace(target[, constructor]): gives target a `stack` of the
+// caller's frames, leaving out those down to `constructor`'s, as Node does.
+JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  if (argc < 1 || !JS_IsObject(argv[0])) return JS_ThrowTypeError(ctx, "invalid argument");
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue constructor = JS_GetPropertyStr(ctx, global, "Error");
+  JS_FreeValue(ctx, global);
+  JSValue error = JS_CallConstructor(ctx, constructor, 0, nullptr);
+  JS_FreeValue(ctx, constructor);
+  if (JS_IsException(error)) return error;
+  JSValue stack = JS_GetPropertyStr(ctx, error, "stack");
+  JS_FreeValue(ctx, error);
+  if (JS_IsException(stack)) return stack;
+  std::string frames = JS_IsString(stack) ? to_string(ctx, stack) : std::string();
+  JS_FreeValue(ctx, stack);
+  // The first frame is captureStackTrace itself.
+  size_t cut = frames.find('\n');
+  cut = cut == std::string::npos ? frames.size() : cut + 1;
+  if (argc >= 2 && JS_IsFunction(ctx, argv[1])) {
+    JSValue name_value = JS_GetPropertyStr(ctx, argv[1], "name");
+    std::string name = JS_IsString(name_value) ? to_string(ctx, name_value) : std::string();
+    JS_FreeValue(ctx, name_value);
+    size_t at = name.empty() ? std::string::npos : frames.find("    at " + name + " (", cut);
+    if (at != std::string::npos) {
+      size_t end = frames.find('\n', at);
+      cut = end == std::string::npos ? frames.size() : end + 1;
+    }
+  }
+  frames.erase(0, cut);
+  if (JS_DefinePropertyValueStr(ctx, argv[0], "stack", JS_NewStringLen(ctx, frames.data(), frames.size()),
+                                JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+    return JS_EXCEPTION;
+  return JS_UNDEFINED;
+}
+
 }  // namespace
+
+void install_error_extras(JSContext* ctx) {
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue error = JS_GetPropertyStr(ctx, global, "Error");
+  JS_SetPropertyStr(ctx, error, "captureStackTrace",
+                    JS_NewCFunction(ctx, js_capture_stack_trace, "captureStackTrace", 2));
+  JS_FreeValue(ctx, error);
+  JS_FreeValue(ctx, global);
+}
 
 std::string trim_stack(const Runtime& r, const std::string& stack) {
   std::string out;

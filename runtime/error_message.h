@@ -15,6 +15,9 @@ constexpr size_t kMaxMessageFrames = 10;
 // is shown as the console would print it.
 std::string describe_exception(Runtime& r, JSValueConst exception);
 
+// Adds Error.captureStackTrace, which Node code calls on its own error objects.
+void install_error_extras(JSContext* ctx);
+
 // Keeps the first kMaxMessageFrames frame lines of `stack` and counts the rest;
 // columns on the first line of CommonJS modules lose the wrapper's width.
 std::string trim_stack(const Runtime& r, const std::string& stack);

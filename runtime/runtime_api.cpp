@@ -60,6 +60,7 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
     install_module_loader(*r);
     install_event_loop(*r);
     install_console(r->context);
+    install_error_extras(r->context);
     return r;
   } catch (const std::bad_alloc&) {
     destroy(r);

@@ -332,6 +332,16 @@ TEST(Runtime, FailureKinds) {
   }
 }
 
+TEST(Runtime, CaptureStackTraceOnOwnErrors) {
+  Outcome o = run({{"/app",
+                    "function MyError(message) { this.message = message; Error.captureStackTrace(this, MyError); }\n"
+                    "function make() { return new MyError('mine'); }\n"
+                    "const e = make();\n"
+                    "console.log(e.stack.split('\\n')[0].trim());"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "at make (app.js:2:37)\n");
+}
+
 TEST(Runtime, ValuesThatAreNotErrors) {
   Outcome o = run({{"/app", "throw 42;"}});
   EXPECT_NE(o.result, 0);
