@@ -1,5 +1,6 @@
 #include "event_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -149,18 +150,10 @@ JSValue js_queue_microtask(JSContext* ctx, JSValueConst, int argc, JSValueConst*
 void track_rejection(JSContext* ctx, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
                      void*) {
   Runtime& r = runtime_of(ctx);
-  if (!is_handled) {
+  if (is_handled)
+    forget_rejection(r, promise);
+  else
     r.unhandled_rejections.emplace_back(JS_DupValue(ctx, promise), JS_DupValue(ctx, reason));
-    return;
-  }
-  for (auto it = r.unhandled_rejections.begin(); it != r.unhandled_rejections.end(); ++it) {
-    if (JS_VALUE_GET_PTR(it->first) == JS_VALUE_GET_PTR(promise)) {
-      JS_FreeValue(ctx, it->first);
-      JS_FreeValue(ctx, it->second);
-      r.unhandled_rejections.erase(it);
-      return;
-    }
-  }
 }
 
 // Runs one timer or immediate callback and the jobs it queues.
@@ -281,6 +274,31 @@ void run_event_loop(Runtime& r) {
       if (wait > 0) sleep_milliseconds(wait);
     }
   }
+}
+
+void forget_rejection(Runtime& r, JSValueConst promise) {
+  auto& list = r.unhandled_rejections;
+  auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) {
+    return JS_VALUE_GET_PTR(entry.first) == JS_VALUE_GET_PTR(promise);
+  });
+  if (found == list.end()) return;
+  // The engine runs an ES module's body as an async function whose own promise
+  // is rejected, unseen by scripts, with the same error as the promise they
+  // get: once that error is handled, its hidden twins are too.
+  JSValue reason = JS_DupValue(r.context, found->second);
+  bool by_identity = JS_IsObject(reason);
+  for (auto it = list.begin(); it != list.end();) {
+    bool same = JS_VALUE_GET_PTR(it->first) == JS_VALUE_GET_PTR(promise) ||
+                (by_identity && JS_VALUE_GET_PTR(it->second) == JS_VALUE_GET_PTR(reason));
+    if (!same) {
+      ++it;
+      continue;
+    }
+    JS_FreeValue(r.context, it->first);
+    JS_FreeValue(r.context, it->second);
+    it = list.erase(it);
+  }
+  JS_FreeValue(r.context, reason);
 }
 
 void free_event_loop(Runtime& r) {

@@ -22,6 +22,9 @@ bool run_jobs(Runtime& r);
 // pending, the run fails or process.exit is called.
 void run_event_loop(Runtime& r);
 
+// Stops tracking `promise` as an unhandled rejection: its reason has been dealt with.
+void forget_rejection(Runtime& r, JSValueConst promise);
+
 // Drops every pending timer, immediate and tracked rejection.
 void free_event_loop(Runtime& r);
 

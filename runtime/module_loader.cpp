@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "event_loop.h"
 #include "module_kind.h"
 #include "module_resolution.h"
 
@@ -225,15 +226,7 @@ JSValue require_es_module(JSContext* ctx, ModuleRecord& m) {
   JSPromiseStateEnum state = JS_PromiseState(ctx, promise);
   if (state == JS_PROMISE_REJECTED) {
     // The caller gets the error; it is no longer an unhandled rejection.
-    Runtime& r = runtime_of(ctx);
-    for (auto it = r.unhandled_rejections.begin(); it != r.unhandled_rejections.end(); ++it) {
-      if (JS_VALUE_GET_PTR(it->first) == JS_VALUE_GET_PTR(promise)) {
-        JS_FreeValue(ctx, it->first);
-        JS_FreeValue(ctx, it->second);
-        r.unhandled_rejections.erase(it);
-        break;
-      }
-    }
+    forget_rejection(runtime_of(ctx), promise);
     JSValue reason = JS_PromiseResult(ctx, promise);
     JS_FreeValue(ctx, promise);
     m.state = ModuleRecord::State::Loaded;

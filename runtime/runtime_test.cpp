@@ -115,6 +115,10 @@ TEST(Runtime, ProcessExitFromNestedRequire) {
   EXPECT_EQ(o.result, 0) << o.error;
   EXPECT_EQ(o.exit_code, 12);
   EXPECT_EQ(o.out, "start\n");
+  o = run({{"/app", "import './a';\nconsole.log('not reached');"}, {"/a", "process.exit(13);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.exit_code, 13);
+  EXPECT_EQ(o.out, "");
 }
 
 TEST(Runtime, CommonJsCachingAndExports) {
@@ -270,6 +274,18 @@ TEST(Runtime, RequireOfEsModuleFromCommonJsMain) {
   });
   EXPECT_EQ(o.result, 0) << o.error;
   EXPECT_EQ(o.out, "42 d default,value\ntrue\n");
+  // An ES module that throws while required hands its error to the caller alone.
+  o = run({{"/app", "try { require('./bad'); } catch (e) { console.log('caught', e.message); }"},
+           {"/bad", "export const x = 1;\nthrow new Error('esm failed');"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "caught esm failed\n");
+  o = run({{"/app", "import('./bad').catch((e) => console.log('caught', e.message));"},
+           {"/bad", "export const x = 1;\nthrow new Error('esm failed');"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "caught esm failed\n");
+  o = run({{"/app", "import('./bad');"}, {"/bad", "export const x = 1;\nthrow new Error('esm failed');"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error.rfind("Error: esm failed\n    at <anonymous> (bad.js:2:", 0), 0u) << o.error;
 }
 
 TEST(Runtime, TopLevelAwaitInMainModule) {
