@@ -73,6 +73,30 @@ JSValue js_next_tick(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
   return JS_UNDEFINED;
 }
 
+// process.env is built on first use: most scripts never read it, and copying
+// the environment into an object is a good part of a small script's start-up.
+// Reading or assigning it turns the accessor into a plain property.
+JSValue js_env(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+  JSValue env;
+  if (magic == 1 && argc >= 1) {
+    env = JS_DupValue(ctx, argv[0]);
+  } else {
+    env = JS_NewObject(ctx);
+    if (JS_IsException(env)) return env;
+    for (const auto& [name, value] : environment_variables())
+      JS_SetPropertyStr(ctx, env, name.c_str(), JS_NewStringLen(ctx, value.data(), value.size()));
+  }
+  if (JS_DefinePropertyValueStr(ctx, this_value, "env", JS_DupValue(ctx, env), JS_PROP_C_W_E) < 0) {
+    JS_FreeValue(ctx, env);
+    return JS_EXCEPTION;
+  }
+  if (magic == 1) {
+    JS_FreeValue(ctx, env);
+    return JS_UNDEFINED;
+  }
+  return env;
+}
+
 JSValue make_stream(JSContext* ctx, int which, int fd) {
   JSValue stream = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, stream, "write",
@@ -101,10 +125,12 @@ void install_process(Runtime& r, const std::string& main_module) {
     JS_SetPropertyUint32(ctx, argv, index++, JS_NewStringLen(ctx, arg.data(), arg.size()));
   JS_SetPropertyStr(ctx, process, "argv", argv);
 
-  JSValue env = JS_NewObject(ctx);
-  for (const auto& [name, value] : environment_variables())
-    JS_SetPropertyStr(ctx, env, name.c_str(), JS_NewStringLen(ctx, value.data(), value.size()));
-  JS_SetPropertyStr(ctx, process, "env", env);
+  JSAtom env = JS_NewAtom(ctx, "env");
+  JS_DefinePropertyGetSet(ctx, process, env,
+                          JS_NewCFunctionMagic(ctx, js_env, "get env", 0, JS_CFUNC_generic_magic, 0),
+                          JS_NewCFunctionMagic(ctx, js_env, "set env", 1, JS_CFUNC_generic_magic, 1),
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(ctx, env);
 
   JS_SetPropertyStr(ctx, process, "platform", JS_NewString(ctx, platform_name()));
   JS_SetPropertyStr(ctx, process, "exitCode", JS_UNDEFINED);

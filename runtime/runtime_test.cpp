@@ -459,6 +459,18 @@ TEST(Runtime, ProcessObject) {
   EXPECT_EQ(o.err, "to stderr\n");
 }
 
+TEST(Runtime, EnvironmentIsAPlainObject) {
+  setenv("NORVRT_TEST_VALUE", "forty two", 1);
+  Outcome o = run({{"/app",
+                    "const env = process.env;\n"
+                    "console.log(env.NORVRT_TEST_VALUE, env === process.env);\n"
+                    "env.ADDED = 'x'; console.log(process.env.ADDED, 'NORVRT_TEST_VALUE' in process.env);\n"
+                    "process.env = { ONLY: '1' }; console.log(Object.keys(process.env).join());"}});
+  unsetenv("NORVRT_TEST_VALUE");
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "forty two true\nx true\nONLY\n");
+}
+
 TEST(Runtime, Argv0IsTheExecutable) {
   Outcome o = run({{"/app", "console.log(process.argv[0]);"}});
   char path[4096] = {};
