@@ -2,6 +2,7 @@
 // (host_system_posix.cpp, host_system_win32.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ std::string current_directory();
 
 // "linux" or "win32", as process.platform reports it.
 const char* platform_name();
+
+// The size of the calling thread's stack in bytes; 0 when it cannot be told.
+size_t thread_stack_size();
 
 // Blocks the thread for about `milliseconds`.
 void sleep_milliseconds(double milliseconds);

@@ -1,5 +1,6 @@
 #include "host_system.h"
 
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +60,16 @@ std::string current_directory() {
 }
 
 const char* platform_name() { return "linux"; }
+
+size_t thread_stack_size() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &low, &size) != 0) size = 0;
+  pthread_attr_destroy(&attr);
+  return size;
+}
 
 void sleep_milliseconds(double milliseconds) {
   if (milliseconds <= 0) return;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -53,6 +54,17 @@ std::string current_directory() {
 }
 
 const char* platform_name() { return "win32"; }
+
+size_t thread_stack_size() {
+  // From the top of the stack (the thread information block's base) down to
+  // the start of its reservation.
+  MEMORY_BASIC_INFORMATION info;
+  if (VirtualQuery(&info, &info, sizeof info) == 0) return 0;
+  auto* tib = reinterpret_cast<NT_TIB*>(NtCurrentTeb());
+  auto top = reinterpret_cast<uintptr_t>(tib->StackBase);
+  auto bottom = reinterpret_cast<uintptr_t>(info.AllocationBase);
+  return top > bottom ? top - bottom : 0;
+}
 
 void sleep_milliseconds(double milliseconds) {
   if (milliseconds <= 0) return;

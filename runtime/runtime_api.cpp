@@ -1,4 +1,5 @@
 // The five functions the loader and the windowed runner call.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -6,6 +7,7 @@
 #include "console.h"
 #include "error_message.h"
 #include "event_loop.h"
+#include "host_system.h"
 #include "module_loader.h"
 #include "norv_runtime.h"
 #include "process_object.h"
@@ -14,8 +16,14 @@
 namespace norv {
 
 // Well below the 8 MiB stacks the programs' main threads get, so that deep
-// recursion raises the engine's catchable error long before the real stack ends.
+// recursion raises the engine's catchable error long before the real stack
+// ends; half the stack on a thread with a smaller one.
 constexpr size_t kEngineStackLimit = 1024 * 1024;
+
+size_t engine_stack_limit() {
+  size_t stack = thread_stack_size();
+  return stack == 0 ? kEngineStackLimit : std::min(kEngineStackLimit, stack / 2);
+}
 
 Runtime& runtime_of(JSContext* ctx) { return *static_cast<Runtime*>(JS_GetContextOpaque(ctx)); }
 
@@ -44,7 +52,7 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
       destroy(r);
       return nullptr;
     }
-    JS_SetMaxStackSize(r->engine, kEngineStackLimit);
+    JS_SetMaxStackSize(r->engine, engine_stack_limit());
     r->context = JS_NewContext(r->engine);
     if (!r->context) {
       destroy(r);
@@ -70,7 +78,9 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
 
 int run(Runtime& r, const char* name, int32_t* exit_code) {
   r.error.clear();
+  // The run may be on another thread, or deeper in this one, than norv_init was.
   JS_UpdateStackTop(r.engine);
+  JS_SetMaxStackSize(r.engine, engine_stack_limit());
   std::string run_name = name ? name : "";
   if (r.provider) {
     while (!run_name.empty() && run_name.front() == '/') run_name.erase(0, 1);

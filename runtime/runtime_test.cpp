@@ -1,5 +1,6 @@
 // Drives the five runtime functions with an in-memory module provider.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -396,6 +397,26 @@ TEST(Runtime, StackOverflowIsCatchableAndItsMessageShort) {
   EXPECT_EQ(lines[1], "    at deep (app.js:1:31)");
   EXPECT_EQ(lines[11].rfind("    ... ", 0), 0u);
   EXPECT_NE(lines[11].find(" more frames"), std::string::npos);
+}
+
+TEST(Runtime, StackOverflowOnASmallThreadStack) {
+  // A thread with 512 KiB of stack: the engine's limit must stay inside it.
+  Outcome o;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  auto body = [](void* out) -> void* {
+    *static_cast<Outcome*>(out) = run({{"/app",
+                                        "function deep(n) { return deep(n + 1) + 1; }\n"
+                                        "try { deep(0); } catch (e) { console.log('caught'); }"}});
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &o), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "caught\n");
 }
 
 TEST(Runtime, OutOfMemoryFails) {
