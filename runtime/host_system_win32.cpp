@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -56,14 +55,18 @@ std::string current_directory() {
 const char* platform_name() { return "win32"; }
 
 size_t thread_stack_size() {
-  // From the top of the stack (the thread information block's base) down to
-  // the start of its reservation.
-  MEMORY_BASIC_INFORMATION info;
-  if (VirtualQuery(&info, &info, sizeof info) == 0) return 0;
-  auto* tib = reinterpret_cast<NT_TIB*>(NtCurrentTeb());
-  auto top = reinterpret_cast<uintptr_t>(tib->StackBase);
-  auto bottom = reinterpret_cast<uintptr_t>(info.AllocationBase);
-  return top > bottom ? top - bottom : 0;
+  // The stack is one reservation: walk its regions from the start.
+  char marker = 0;
+  MEMORY_BASIC_INFORMATION info{};
+  if (VirtualQuery(&marker, &info, sizeof info) == 0) return 0;
+  char* base = static_cast<char*>(info.AllocationBase);
+  size_t size = 0;
+  for (;;) {
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(base + size, &region, sizeof region) == 0 || region.AllocationBase != base) break;
+    size += region.RegionSize;
+  }
+  return size;
 }
 
 void sleep_milliseconds(double milliseconds) {
