@@ -14,6 +14,7 @@
 #include "runtime.h"
 
 namespace norv {
+namespace {
 
 // Well below the 8 MiB stacks the programs' main threads get, so that deep
 // recursion raises the engine's catchable error long before the real stack
@@ -24,6 +25,8 @@ size_t engine_stack_limit() {
   size_t stack = thread_stack_size();
   return stack == 0 ? kEngineStackLimit : std::min(kEngineStackLimit, stack / 2);
 }
+
+}  // namespace
 
 Runtime& runtime_of(JSContext* ctx) { return *static_cast<Runtime*>(JS_GetContextOpaque(ctx)); }
 
@@ -70,7 +73,8 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
     install_console(r->context);
     install_error_extras(r->context);
     return r;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // Only running out of memory throws here.
     destroy(r);
     return nullptr;
   }
@@ -112,6 +116,10 @@ NORV_API int norv_run_script(RuntimeHandle handle, const char* name, int32_t* ex
   Runtime& r = *static_cast<Runtime*>(handle);
   try {
     return norv::run(r, name, exit_code);
+  } catch (const std::bad_alloc&) {
+    norv::flush_output();
+    r.error = "InternalError: out of memory";
+    return 1;
   } catch (const std::exception& e) {
     norv::flush_output();
     r.error = e.what();
