@@ -7,6 +7,7 @@
 
 #include "error_message.h"
 #include "host_system.h"
+#include "process_events.h"
 
 namespace norv {
 namespace {
@@ -204,6 +205,16 @@ bool check_result(Runtime& r, JSValue result) {
     return !r.exiting;
   }
   JSValue exception = JS_GetException(r.context);
+  if (!r.exiting && r.error.empty() && has_process_listeners(r, "uncaughtException")) {
+    // Handed to process.on('uncaughtException') listeners, the run goes on;
+    // an error they throw themselves ends it.
+    JSValue args[] = {exception, JS_NewString(r.context, "uncaughtException")};
+    JSValue handled = emit_process_event(r, "uncaughtException", 2, args);
+    JS_FreeValue(r.context, args[1]);
+    JS_FreeValue(r.context, exception);
+    if (!JS_IsException(handled)) return !r.exiting;
+    exception = JS_GetException(r.context);
+  }
   if (!r.exiting && r.error.empty()) r.error = describe_exception(r, exception);
   JS_FreeValue(r.context, exception);
   return false;
@@ -214,8 +225,20 @@ bool run_jobs(Runtime& r) {
     JSContext* job_context = nullptr;
     int ran = JS_ExecutePendingJob(r.engine, &job_context);
     if (r.exiting) return false;
-    if (ran < 0) return check_result(r, JS_EXCEPTION);
-    if (ran == 0) break;
+    if (ran < 0 && !check_result(r, JS_EXCEPTION)) return false;
+    if (ran != 0) continue;
+    if (r.unhandled_rejections.empty() || !has_process_listeners(r, "unhandledRejection")) break;
+    // process.on('unhandledRejection') listeners take them; what they queue runs next.
+    auto rejections = std::move(r.unhandled_rejections);
+    r.unhandled_rejections.clear();
+    bool go_on = true;
+    for (auto& [promise, reason] : rejections) {
+      JSValueConst args[] = {reason, promise};
+      if (go_on) go_on = check_result(r, emit_process_event(r, "unhandledRejection", 2, args));
+      JS_FreeValue(r.context, promise);
+      JS_FreeValue(r.context, reason);
+    }
+    if (!go_on) return false;
   }
   if (!r.unhandled_rejections.empty()) {
     JSValue reason = r.unhandled_rejections.front().second;

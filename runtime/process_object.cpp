@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host_system.h"
+#include "process_events.h"
 
 namespace norv {
 namespace {
@@ -139,6 +140,7 @@ void install_process(Runtime& r, const std::string& main_module) {
   JS_SetPropertyStr(ctx, process, "nextTick", JS_NewCFunction(ctx, js_next_tick, "nextTick", 1));
   JS_SetPropertyStr(ctx, process, "stdout", make_stream(ctx, 1, 1));
   JS_SetPropertyStr(ctx, process, "stderr", make_stream(ctx, 2, 2));
+  install_process_events(r, process);
 
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyStr(ctx, global, "process", process);

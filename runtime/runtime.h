@@ -64,6 +64,9 @@ struct Runtime {
   // Rejected promises that no handler has claimed yet: (promise, reason).
   std::vector<std::pair<JSValue, JSValue>> unhandled_rejections;
 
+  // process.on listeners: event name -> array of { fn, once }.
+  JSValue process_listeners = JS_UNDEFINED;
+
   bool exiting = false;
   int32_t exit_code = 0;
   std::string error;

@@ -10,6 +10,7 @@
 #include "host_system.h"
 #include "module_loader.h"
 #include "norv_runtime.h"
+#include "process_events.h"
 #include "process_object.h"
 #include "runtime.h"
 
@@ -40,6 +41,7 @@ void destroy(Runtime* r) {
   if (r->context) {
     free_event_loop(*r);
     free_modules(*r);
+    free_process_events(*r);
     JS_FreeContext(r->context);
   }
   if (r->engine) JS_FreeRuntime(r->engine);
@@ -80,6 +82,22 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
   }
 }
 
+// process.on('exit') listeners get the exit code and may change it through
+// process.exitCode or process.exit; they run once, and what they schedule never runs.
+void emit_exit(Runtime& r) {
+  JSContext* ctx = r.context;
+  if (r.exiting) {
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue process = JS_GetPropertyStr(ctx, global, "process");
+    if (JS_IsObject(process)) JS_SetPropertyStr(ctx, process, "exitCode", JS_NewInt32(ctx, r.exit_code));
+    JS_FreeValue(ctx, process);
+    JS_FreeValue(ctx, global);
+    r.exiting = false;
+  }
+  JSValue code = JS_NewInt32(ctx, process_exit_code(r));
+  check_result(r, emit_process_event(r, "exit", 1, &code));
+}
+
 int run(Runtime& r, const char* name, int32_t* exit_code) {
   r.error.clear();
   // The run may be on another thread, or deeper in this one, than norv_init was.
@@ -93,6 +111,7 @@ int run(Runtime& r, const char* name, int32_t* exit_code) {
 
   bool go_on = check_result(r, run_main_module(r, run_name)) && run_jobs(r);
   if (go_on) run_event_loop(r);
+  if ((r.exiting || r.error.empty()) && has_process_listeners(r, "exit")) emit_exit(r);
   flush_output();
   if (!r.exiting && !r.error.empty()) return 1;
   int32_t code = r.exiting ? r.exit_code : process_exit_code(r);

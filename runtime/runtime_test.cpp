@@ -480,6 +480,52 @@ TEST(Runtime, ProcessObject) {
   EXPECT_EQ(o.err, "to stderr\n");
 }
 
+TEST(Runtime, ProcessEvents) {
+  struct Case {
+    const char* source;
+    int32_t code;
+    const char* out;
+  } cases[] = {
+      {"process.on('exit', (code) => console.log('exit', code));\n"
+       "process.once('exit', () => { console.log('once'); process.exitCode = 9; });\n"
+       "process.exitCode = 2;",
+       9, "exit 2\nonce\n"},
+      {"process.on('exit', (code) => { console.log('exit', code); setTimeout(() => console.log('never'), 1); });\n"
+       "setTimeout(() => process.exit(4), 1);",
+       4, "exit 4\n"},
+      {"process.on('exit', () => process.exit(6));", 6, ""},
+      {"process.on('uncaughtException', (e, origin) => console.log('caught', e.message, origin));\n"
+       "setTimeout(() => { throw new Error('late'); }, 1);\n"
+       "setTimeout(() => console.log('still running'), 5);\n"
+       "throw new Error('early');",
+       0, "caught early uncaughtException\ncaught late uncaughtException\nstill running\n"},
+      {"process.on('unhandledRejection', (reason, p) => console.log('unhandled', reason, p instanceof Promise));\n"
+       "Promise.reject(7);\nPromise.resolve().then(() => console.log('after'));",
+       0, "after\nunhandled 7 true\n"},
+      {"const f = () => console.log('f');\n"
+       "process.on('x', f); process.on('x', f); process.off('x', f);\n"
+       "console.log(process.listenerCount('x'), process.emit('x'), process.emit('none'));\n"
+       "process.once('y', (a, b) => console.log('y', a, b)); process.emit('y', 1, 2); process.emit('y');\n"
+       "console.log(process.listeners('x').length === 1, process.on('z', f) === process);\n"
+       "process.removeAllListeners(); console.log(process.listenerCount('x'));",
+       0, "f\n1 true false\ny 1 2\ntrue true\n0\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run({{"/app", c.source}});
+    EXPECT_EQ(o.result, 0) << c.source << "\n" << o.error;
+    EXPECT_EQ(o.exit_code, c.code) << c.source;
+    EXPECT_EQ(o.out, c.out) << c.source;
+  }
+  // An error thrown by an uncaughtException listener ends the run.
+  Outcome o = run({{"/app", "process.on('uncaughtException', () => { throw new Error('in listener'); });\n"
+                            "throw new Error('first');"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error.rfind("Error: in listener\n", 0), 0u) << o.error;
+  o = run({{"/app", "process.on('exit', () => { throw new Error('in exit'); });"}});
+  EXPECT_NE(o.result, 0);
+  EXPECT_EQ(o.error.rfind("Error: in exit\n", 0), 0u) << o.error;
+}
+
 TEST(Runtime, EnvironmentIsAPlainObject) {
   setenv("NORVRT_TEST_VALUE", "forty two", 1);
   Outcome o = run({{"/app",
