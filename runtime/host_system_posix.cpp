@@ -1,10 +1,12 @@
 #include "host_system.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 extern char** environ;
@@ -62,6 +64,13 @@ std::string current_directory() {
 const char* platform_name() { return "linux"; }
 
 size_t thread_stack_size() {
+  // The main thread's stack is what the resource limit lets it grow to; asking
+  // pthread_getattr_np for it would parse /proc/self/maps.
+  if (getpid() == gettid()) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) != 0) return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<size_t>(limit.rlim_cur);
+  }
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
   void* low = nullptr;

@@ -57,7 +57,6 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
       destroy(r);
       return nullptr;
     }
-    JS_SetMaxStackSize(r->engine, engine_stack_limit());
     r->context = JS_NewContext(r->engine);
     if (!r->context) {
       destroy(r);
