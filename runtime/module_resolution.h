@@ -14,7 +14,7 @@ std::string module_folder(std::string_view module_name);
 // `from` ("/lib/util"). Relative ("./x", "../x") and rooted ("/x") specifiers
 // give the name then name + "/index"; a bare one ("x", "x/y") gives the same
 // pair inside every "node_modules" folder from the requiring module's folder up
-// to the root. A trailing ".js" is dropped. Empty when the specifier leaves the
+// to the root. A trailing ".js" is dropped. Empty when a specifier leaves the
 // root or is empty: such a module cannot be found.
 std::vector<std::string> resolution_candidates(std::string_view specifier, std::string_view from);
 
