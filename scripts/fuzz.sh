@@ -56,9 +56,17 @@ pack "$seeds/duplicates" "L" /a "aa" /a "b" /b ""
 printf 'MZ-loader-without-index' > "$seeds/plain"
 
 cd "$build"
+log="$build/fuzz.log"
 # Allocations are capped far below what an honest index of max_len bytes
 # needs, so a damaged index that makes the reader allocate by its numbers
 # rather than by the file's size is a finding.
 ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=64" \
 "$build/bin/index_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=2 \
-  -rss_limit_mb=1024 -malloc_limit_mb=1 -print_final_stats=1 "$corpus" "$seeds"
+  -rss_limit_mb=1024 -malloc_limit_mb=1 -print_final_stats=1 "$corpus" "$seeds" > "$log" 2>&1 || {
+  # The run's progress is long; on a finding show its end, where the report is.
+  tail -n 60 "$log"
+  echo "fuzzing found a problem; see $log and the crash-*/leak-*/timeout-*/oom-* file in $build"
+  exit 1
+}
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+echo "fuzzing the module index reader: no finding in $seconds s"
