@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -23,68 +24,113 @@ constexpr size_t kMaxArrayLength = 100;
 constexpr size_t kMinLineWidth = 16;
 constexpr size_t kMaxStringLength = 10000;
 
-// Built-in class ids of the engine (the order of its class enum, QuickJS 2025-04-26).
-// A shift there shows at once in console_test (Map, Date, Error, ... print wrongly).
-enum : JSClassID {
-  kClassObject = 1,
-  kClassArray,
-  kClassError,
-  kClassNumber,
-  kClassString,
-  kClassBoolean,
-  kClassSymbol,
-  kClassArguments,
-  kClassMappedArguments,
-  kClassDate,
-  kClassModuleNs,
-  kClassCFunction,
-  kClassBytecodeFunction,
-  kClassBoundFunction,
-  kClassCFunctionData,
-  kClassGeneratorFunction,
-  kClassForInIterator,
-  kClassRegExp,
-  kClassArrayBuffer,
-  kClassSharedArrayBuffer,
-  kClassUint8cArray,
-  kClassInt8Array,
-  kClassUint8Array,
-  kClassInt16Array,
-  kClassUint16Array,
-  kClassInt32Array,
-  kClassUint32Array,
-  kClassBigInt64Array,
-  kClassBigUint64Array,
-  kClassFloat32Array,
-  kClassFloat64Array,
-  kClassDataView,
-  kClassBigInt,
-  kClassMap,
-  kClassSet,
-  kClassWeakMap,
-  kClassWeakSet,
-  kClassMapIterator,
-  kClassSetIterator,
-  kClassArrayIterator,
-  kClassStringIterator,
-  kClassRegExpStringIterator,
-  kClassGenerator,
-  kClassProxy,
-  kClassPromise,
-  kClassPromiseResolveFunction,
-  kClassPromiseRejectFunction,
-  kClassAsyncFunction,
-  kClassAsyncFunctionResolve,
-  kClassAsyncFunctionReject,
-  kClassAsyncFromSyncIterator,
-  kClassAsyncGeneratorFunction,
-};
-
 const char* const kTypedArrayNames[] = {
     "Uint8ClampedArray", "Int8Array",     "Uint8Array",     "Int16Array",
     "Uint16Array",       "Int32Array",    "Uint32Array",    "BigInt64Array",
     "BigUint64Array",    "Float32Array",  "Float64Array",
 };
+constexpr size_t kTypedArrayCount = std::size(kTypedArrayNames);
+
+// Ids of the built-in classes the inspector tells apart.
+struct ClassIds {
+  JSClassID array, error, number, string, boolean, symbol, arguments, mapped_arguments, date, module_ns,
+      bytecode_function, generator_function, async_function, async_generator_function, regexp, array_buffer,
+      shared_array_buffer, data_view, big_int, map, set, weak_map, weak_set, promise;
+  JSClassID typed_arrays[kTypedArrayCount];  // in the order of kTypedArrayNames
+};
+
+struct ClassSample {
+  JSClassID ClassIds::*id;
+  const char* expression;
+};
+
+const ClassSample kClassSamples[] = {
+    {&ClassIds::array, "[]"},
+    {&ClassIds::error, "new Error()"},
+    {&ClassIds::number, "new Number(0)"},
+    {&ClassIds::string, "new String('')"},
+    {&ClassIds::boolean, "new Boolean(false)"},
+    {&ClassIds::symbol, "Object(Symbol())"},
+    {&ClassIds::arguments, "(function () { 'use strict'; return arguments; })()"},
+    {&ClassIds::mapped_arguments, "(function (a) { return arguments; })()"},
+    {&ClassIds::date, "new Date(0)"},
+    {&ClassIds::bytecode_function, "function () {}"},
+    {&ClassIds::generator_function, "function* () {}"},
+    {&ClassIds::async_function, "async function () {}"},
+    {&ClassIds::async_generator_function, "async function* () {}"},
+    {&ClassIds::regexp, "/a/"},
+    {&ClassIds::array_buffer, "new ArrayBuffer(0)"},
+    {&ClassIds::shared_array_buffer, "new SharedArrayBuffer(0)"},
+    {&ClassIds::data_view, "new DataView(new ArrayBuffer(0))"},
+    {&ClassIds::big_int, "Object(0n)"},
+    {&ClassIds::map, "new Map()"},
+    {&ClassIds::set, "new Set()"},
+    {&ClassIds::weak_map, "new WeakMap()"},
+    {&ClassIds::weak_set, "new WeakSet()"},
+    {&ClassIds::promise, "new Promise(function () {})"},
+};
+
+// Reads the class id of each sample value, evaluated in a private runtime: the script's own
+// globals may have been replaced, and nothing of the samples is left behind in its context.
+// Returns false when the engine runs out of memory.
+bool learn_class_ids(ClassIds& ids) {
+  std::string source = "[";
+  for (const ClassSample& sample : kClassSamples) source += std::string(sample.expression) + ",";
+  for (const char* name : kTypedArrayNames) source += std::string("new ") + name + "(0),";
+  source += "]";
+  JSRuntime* rt = JS_NewRuntime();
+  if (!rt) return false;
+  JSContext* ctx = JS_NewContext(rt);
+  bool ok = false;
+  if (ctx) {
+    JSValue samples = JS_Eval(ctx, source.c_str(), source.size(), "<class samples>", JS_EVAL_TYPE_GLOBAL);
+    // A module namespace only comes from a module; the compiled module belongs to the context.
+    JSValue module = JS_Eval(ctx, "", 0, "<class samples>", JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+    JSValue ns = JS_IsException(module)
+                     ? JS_EXCEPTION
+                     : JS_GetModuleNamespace(ctx, static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(module)));
+    ok = !JS_IsException(samples) && !JS_IsException(ns);
+    uint32_t index = 0;
+    auto next_id = [&] {
+      JSValue v = ok ? JS_GetPropertyUint32(ctx, samples, index++) : JS_EXCEPTION;
+      if (!JS_IsObject(v)) ok = false;
+      JSClassID id = JS_GetClassID(v);
+      JS_FreeValue(ctx, v);
+      return id;
+    };
+    for (const ClassSample& sample : kClassSamples) ids.*sample.id = next_id();
+    for (JSClassID& id : ids.typed_arrays) id = next_id();
+    ids.module_ns = JS_GetClassID(ns);
+    if (!ok) JS_FreeValue(ctx, JS_GetException(ctx));
+    JS_FreeValue(ctx, ns);
+    JS_FreeValue(ctx, samples);
+    JS_FreeContext(ctx);
+  }
+  JS_FreeRuntime(rt);
+  return ok;
+}
+
+// The ids of built-in classes are fixed when the engine is compiled, so one set learned on
+// first use serves every runtime; a script that never inspects an object pays nothing.
+const ClassIds& class_ids(JSContext* ctx) {
+  static const ClassIds ids = [ctx] {
+    ClassIds learned{};
+    if (!learn_class_ids(learned)) {
+      JS_ThrowOutOfMemory(ctx);
+      throw ScriptException();  // leaves the static to be initialised on a later call
+    }
+    return learned;
+  }();
+  return ids;
+}
+
+// The name of a typed array class, or nullptr for any other class.
+const char* typed_array_name(const ClassIds& ids, JSClassID class_id) {
+  for (size_t i = 0; i < kTypedArrayCount; ++i) {
+    if (ids.typed_arrays[i] == class_id) return kTypedArrayNames[i];
+  }
+  return nullptr;
+}
 
 // Owns one reference to a value.
 struct Owned {
@@ -371,10 +417,11 @@ std::optional<std::string> constructor_name(Inspector& in, JSValueConst obj, int
   }
   if (!JS_IsObject(first_proto.v)) return std::nullopt;
   JSClassID class_id = JS_GetClassID(obj);
+  const ClassIds& ids = class_ids(ctx);
   std::string own_class = JS_IsFunction(ctx, obj)  ? "Function"
-                          : class_id == kClassArray ? "Array"
-                          : class_id == kClassError ? "Error"
-                                                    : "Object";
+                          : class_id == ids.array ? "Array"
+                          : class_id == ids.error ? "Error"
+                                                  : "Object";
   if (recurse > in.options.depth) return own_class + " <Complex prototype>";
   std::optional<std::string> proto_name = constructor_name(in, first_proto.v, recurse + 1);
   if (proto_name) return own_class + " <" + *proto_name + ">";
@@ -454,15 +501,16 @@ std::string format_property(Inspector& in, JSValueConst obj, JSAtom key, bool en
 }
 
 bool is_class_source(JSContext* ctx, JSValueConst fn) {
-  Owned source = call_builtin(ctx, kClassBytecodeFunction, "toString", fn);
+  Owned source = call_builtin(ctx, class_ids(ctx).bytecode_function, "toString", fn);
   std::string s = to_text(ctx, source.v);
   return s.size() > 6 && s.compare(0, 5, "class") == 0 && (s[5] == ' ' || s[5] == '{') && s.back() == '}';
 }
 
 std::string function_base(JSContext* ctx, JSValueConst fn, JSClassID class_id,
                           const std::optional<std::string>& constructor, const std::string& tag) {
+  const ClassIds& ids = class_ids(ctx);
   std::string name = function_name(ctx, fn);
-  if (class_id == kClassBytecodeFunction && is_class_source(ctx, fn)) {
+  if (class_id == ids.bytecode_function && is_class_source(ctx, fn)) {
     std::string base = "class " + (name.empty() ? std::string("(anonymous)") : name);
     if (constructor && *constructor != "Function") base += " [" + *constructor + "]";
     if (!tag.empty() && (!constructor || *constructor != tag)) base += " [" + tag + "]";
@@ -478,9 +526,9 @@ std::string function_base(JSContext* ctx, JSValueConst fn, JSClassID class_id,
     return "[" + base + "]";
   }
   std::string type = "Function";
-  if (class_id == kClassGeneratorFunction) type = "GeneratorFunction";
-  if (class_id == kClassAsyncFunction) type = "AsyncFunction";
-  if (class_id == kClassAsyncGeneratorFunction) type = "AsyncGeneratorFunction";
+  if (class_id == ids.generator_function) type = "GeneratorFunction";
+  if (class_id == ids.async_function) type = "AsyncFunction";
+  if (class_id == ids.async_generator_function) type = "AsyncGeneratorFunction";
   std::string base = "[" + type;
   if (!constructor) base += " (null prototype)";
   base += name.empty() ? std::string(" (anonymous)") : ": " + name;
@@ -570,21 +618,22 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
 }
 
 std::string date_text(JSContext* ctx, JSValueConst date) {
-  Owned time = call_builtin(ctx, kClassDate, "getTime", date);
+  Owned time = call_builtin(ctx, class_ids(ctx).date, "getTime", date);
   double t = 0;
   check(JS_ToFloat64(ctx, &t, time.v));
   if (std::isnan(t)) return "Invalid Date";
-  return to_text(ctx, call_builtin(ctx, kClassDate, "toISOString", date).v);
+  return to_text(ctx, call_builtin(ctx, class_ids(ctx).date, "toISOString", date).v);
 }
 
 std::string boxed_base(Inspector& in, JSValueConst obj, JSClassID class_id,
                        const std::optional<std::string>& constructor, const std::string& tag) {
   JSContext* ctx = in.ctx;
-  const char* type = class_id == kClassNumber    ? "Number"
-                     : class_id == kClassString  ? "String"
-                     : class_id == kClassBoolean ? "Boolean"
-                     : class_id == kClassSymbol  ? "Symbol"
-                                                 : "BigInt";
+  const ClassIds& ids = class_ids(ctx);
+  const char* type = class_id == ids.number    ? "Number"
+                     : class_id == ids.string  ? "String"
+                     : class_id == ids.boolean ? "Boolean"
+                     : class_id == ids.symbol  ? "Symbol"
+                                               : "BigInt";
   Owned primitive = call_builtin(ctx, class_id, "valueOf", obj);
   std::string base = std::string("[") + type;
   if (!constructor) {
@@ -768,7 +817,8 @@ JSValue collect_entry(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 // Entries of a Map (key, value, key, value...) or Set, through the built-in forEach.
 Owned collection_entries(JSContext* ctx, JSValueConst collection, JSClassID class_id) {
   Owned list = take(ctx, JS_NewArray(ctx));
-  Owned callback = take(ctx, JS_NewCFunctionData(ctx, collect_entry, 2, class_id == kClassMap ? 1 : 0, 1, &list.v));
+  int is_map = class_id == class_ids(ctx).map ? 1 : 0;
+  Owned callback = take(ctx, JS_NewCFunctionData(ctx, collect_entry, 2, is_map, 1, &list.v));
   Owned proto(ctx, JS_GetClassProto(ctx, class_id));
   Owned for_each = take(ctx, JS_GetPropertyStr(ctx, proto.v, "forEach"));
   JSValueConst args[] = {callback.v};
@@ -813,6 +863,7 @@ std::string hex_bytes(const uint8_t* data, size_t size) {
 std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   JSContext* ctx = in.ctx;
   JSClassID class_id = JS_GetClassID(obj);
+  const ClassIds& ids = class_ids(ctx);
   int is_array = JS_IsArray(ctx, obj);
   if (is_array < 0) {  // only a revoked Proxy fails here
     JS_FreeValue(ctx, JS_GetException(ctx));
@@ -824,9 +875,10 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   OwnKeys own(ctx, obj);
   std::vector<Key> keys;
   std::vector<Key> index_keys;
-  bool typed_array = class_id >= kClassUint8cArray && class_id <= kClassFloat64Array;
-  bool indexed = is_array > 0 || typed_array || class_id == kClassArguments || class_id == kClassMappedArguments ||
-                 class_id == kClassString;
+  const char* typed_array_type = typed_array_name(ids, class_id);
+  bool typed_array = typed_array_type != nullptr;
+  bool indexed = is_array > 0 || typed_array || class_id == ids.arguments || class_id == ids.mapped_arguments ||
+                 class_id == ids.string;
   // Index keys come first; scanning back from the end finds where they stop.
   uint32_t first_named = 0;
   if (indexed) {
@@ -844,7 +896,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   Entries entries = Entries::None;
   uint64_t length = 0;
   Owned collection;
-  if (is_array > 0 || class_id == kClassArguments || class_id == kClassMappedArguments) {
+  if (is_array > 0 || class_id == ids.arguments || class_id == ids.mapped_arguments) {
     length = length_of(ctx, obj);
     std::string prefix;
     if (is_array == 0) {
@@ -860,12 +912,12 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     Owned buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, obj, &offset, &byte_length, &element_size));
     length = element_size ? byte_length / element_size : 0;
     std::string prefix =
-        get_prefix(constructor, tag, kTypedArrayNames[class_id - kClassUint8cArray], "(" + std::to_string(length) + ")");
+        get_prefix(constructor, tag, typed_array_type, "(" + std::to_string(length) + ")");
     braces = {prefix + "[", "]"};
     if (length == 0 && keys.empty()) return braces.open + "]";
     entries = Entries::TypedArrayItems;
-  } else if (class_id == kClassMap || class_id == kClassSet) {
-    bool is_map = class_id == kClassMap;
+  } else if (class_id == ids.map || class_id == ids.set) {
+    bool is_map = class_id == ids.map;
     collection = collection_entries(ctx, obj, class_id);
     uint64_t size = length_of(ctx, collection.v) / (is_map ? 2 : 1);
     std::string prefix = get_prefix(constructor, tag, is_map ? "Map" : "Set", "(" + std::to_string(size) + ")");
@@ -875,13 +927,13 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   } else if (JS_IsFunction(ctx, obj)) {
     base = function_base(ctx, obj, class_id, constructor, tag);
     if (keys.empty()) return base;
-  } else if (class_id == kClassRegExp) {
-    base = to_text(ctx, call_builtin(ctx, kClassRegExp, "toString", obj).v);
+  } else if (class_id == ids.regexp) {
+    base = to_text(ctx, call_builtin(ctx, ids.regexp, "toString", obj).v);
     if (keys.empty()) return base;
-  } else if (class_id == kClassDate) {
+  } else if (class_id == ids.date) {
     base = date_text(ctx, obj);
     if (keys.empty()) return base;
-  } else if (class_id == kClassError) {
+  } else if (class_id == ids.error) {
     // The cause and an AggregateError's errors are shown although not enumerable.
     for (const char* name : {"cause", "errors"}) {
       if (in.options.show_hidden) break;
@@ -894,23 +946,23 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     }
     base = error_base(in, obj, constructor, tag, keys);
     if (keys.empty()) return base;
-  } else if (class_id == kClassNumber || class_id == kClassString || class_id == kClassBoolean ||
-             class_id == kClassSymbol || class_id == kClassBigInt) {
+  } else if (class_id == ids.number || class_id == ids.string || class_id == ids.boolean ||
+             class_id == ids.symbol || class_id == ids.big_int) {
     base = boxed_base(in, obj, class_id, constructor, tag);
     if (keys.empty()) return base;
-  } else if (class_id == kClassArrayBuffer || class_id == kClassSharedArrayBuffer) {
-    braces.open = get_prefix(constructor, tag, class_id == kClassArrayBuffer ? "ArrayBuffer" : "SharedArrayBuffer") + "{";
+  } else if (class_id == ids.array_buffer || class_id == ids.shared_array_buffer) {
+    braces.open = get_prefix(constructor, tag, class_id == ids.array_buffer ? "ArrayBuffer" : "SharedArrayBuffer") + "{";
     entries = Entries::Bytes;
-  } else if (class_id == kClassDataView) {
+  } else if (class_id == ids.data_view) {
     braces.open = get_prefix(constructor, tag, "DataView") + "{";
     entries = Entries::DataViewFields;
-  } else if (class_id == kClassPromise) {
+  } else if (class_id == ids.promise) {
     braces.open = get_prefix(constructor, tag, "Promise") + "{";
     entries = Entries::PromiseState;
-  } else if (class_id == kClassWeakMap || class_id == kClassWeakSet) {
-    braces.open = get_prefix(constructor, tag, class_id == kClassWeakMap ? "WeakMap" : "WeakSet") + "{";
+  } else if (class_id == ids.weak_map || class_id == ids.weak_set) {
+    braces.open = get_prefix(constructor, tag, class_id == ids.weak_map ? "WeakMap" : "WeakSet") + "{";
     entries = Entries::WeakItems;
-  } else if (class_id == kClassModuleNs) {
+  } else if (class_id == ids.module_ns) {
     braces.open = get_prefix(constructor, tag, "Module") + "{";
     if (keys.empty()) return braces.open + "}";
   } else {
