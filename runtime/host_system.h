@@ -12,9 +12,6 @@ namespace norv {
 // The process's command line as the operating system holds it, program name first.
 std::vector<std::string> os_command_line();
 
-// The full path of the running executable.
-std::string executable_path();
-
 // The environment as name/value pairs.
 std::vector<std::pair<std::string, std::string>> environment_variables();
 

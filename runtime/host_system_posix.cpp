@@ -32,14 +32,6 @@ std::vector<std::string> os_command_line() {
   return args;
 }
 
-std::string executable_path() {
-  std::string buffer(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n <= 0) return {};
-  buffer.resize(static_cast<size_t>(n));
-  return buffer;
-}
-
 std::vector<std::pair<std::string, std::string>> environment_variables() {
   std::vector<std::pair<std::string, std::string>> vars;
   for (char** entry = environ; entry && *entry; ++entry) {

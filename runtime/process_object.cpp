@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host_system.h"
+#include "own_path.h"
 #include "process_events.h"
 
 namespace norv {
@@ -120,7 +121,7 @@ void install_process(Runtime& r, const std::string& main_module) {
 
   JSValue argv = JS_NewArray(ctx);
   uint32_t index = 0;
-  JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, executable_path().c_str()));
+  JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, own_executable_path().c_str()));
   JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, main_module.c_str()));
   for (const std::string& arg : script_arguments(os_command_line(), r.provider != nullptr))
     JS_SetPropertyUint32(ctx, argv, index++, JS_NewStringLen(ctx, arg.data(), arg.size()));
