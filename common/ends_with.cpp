@@ -1,10 +1,11 @@
 #include "ends_with.h"
 
+#include <string_view>
+
 namespace norv {
 
 bool ends_with(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return std::string_view(text).ends_with(suffix);
 }
 
 }  // namespace norv

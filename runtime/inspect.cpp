@@ -550,12 +550,6 @@ std::string optional_text(JSContext* ctx, JSValueConst obj, const char* property
   return to_text(ctx, v.v);
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-bool ends_with_text(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The engine's stack holds only the frames; Node shows "Name: message" above them.
 std::string error_base(Inspector& in, JSValueConst err, const std::optional<std::string>& constructor,
                        const std::string& tag, std::vector<Key>& keys) {
@@ -571,7 +565,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
   size_t first = stack.find_first_not_of(" \t");
   if (stack.empty()) {
     text = header;
-  } else if (first != std::string::npos && starts_with(std::string_view(stack).substr(first), "at ")) {
+  } else if (first != std::string::npos && std::string_view(stack).substr(first).starts_with("at ")) {
     text = header + "\n" + stack;
   } else {
     text = stack;
@@ -588,7 +582,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
              keys.end());
 
   // A subclass shows its own name when the text only names a built-in error.
-  if (constructor && ends_with_text(name, "Error") && starts_with(text, name) &&
+  if (constructor && name.ends_with("Error") && text.starts_with(name) &&
       (text.size() == name.size() || text[name.size()] == ':' || text[name.size()] == '\n')) {
     std::string prefix = get_prefix(constructor, tag, "Error");
     prefix.pop_back();

@@ -5,10 +5,6 @@
 namespace norv {
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // Joins `path` onto the folder `base` (both "/"-separated) and folds "." and
 // ".." away. Nothing when ".." climbs above the root.
 std::optional<std::string> normalise(std::string_view base, std::string_view path) {
@@ -52,12 +48,12 @@ std::string module_folder(std::string_view module_name) {
 
 std::vector<std::string> resolution_candidates(std::string_view specifier, std::string_view from) {
   std::vector<std::string> out;
-  if (specifier.size() > 3 && specifier.substr(specifier.size() - 3) == ".js")
+  if (specifier.size() > 3 && specifier.ends_with(".js"))
     specifier.remove_suffix(3);
   if (specifier.empty()) return out;
 
-  bool relative = specifier == "." || specifier == ".." || starts_with(specifier, "./") ||
-                  starts_with(specifier, "../");
+  bool relative = specifier == "." || specifier == ".." || specifier.starts_with("./") ||
+                  specifier.starts_with("../");
   if (relative || specifier[0] == '/') {
     std::optional<std::string> name =
         normalise(relative ? module_folder(from) : std::string("/"), specifier);
@@ -69,12 +65,12 @@ std::vector<std::string> resolution_candidates(std::string_view specifier, std::
   // skipping folders that are themselves node_modules.
   std::string folder = module_folder(from);
   for (;;) {
-    bool in_node_modules = folder.size() >= 13 && folder.substr(folder.size() - 13) == "/node_modules";
+    bool in_node_modules = folder.ends_with("/node_modules");
     if (!in_node_modules) {
       std::optional<std::string> name =
           normalise((folder == "/" ? "" : folder) + "/node_modules", specifier);
       // A bare specifier that climbs out of its node_modules folder is not a package.
-      if (name && starts_with(*name, (folder == "/" ? "" : folder) + "/node_modules/"))
+      if (name && name->starts_with((folder == "/" ? "" : folder) + "/node_modules/"))
         add_pair(out, *name);
     }
     if (folder == "/") break;
