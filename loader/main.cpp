@@ -10,19 +10,7 @@
 #include "module_provider.h"
 #include "norv_runtime.h"
 #include "own_path.h"
-
-namespace {
-
-// The runtime's message after a failed run, asked for size first.
-std::string runtime_error_message(RuntimeHandle runtime) {
-  const std::uint32_t size = norv_get_error_msg(runtime, nullptr, 0);
-  std::string message(size, '\0');
-  norv_get_error_msg(runtime, message.data(), size);
-  message.resize(std::strlen(message.c_str()));
-  return message;
-}
-
-}  // namespace
+#include "runtime_error_message.h"
 
 // The loader reads only its own file; arguments are the script's business.
 int main() {
@@ -44,7 +32,7 @@ int main() {
     RuntimeHandle runtime = norv_init("/", norv::provide_module, &context);
     if (norv_run_script(runtime, run_name.c_str(), &exit_code) != 0) {
       exit_code = -1;
-      std::cout << runtime_error_message(runtime) << '\n';
+      std::cout << norv::runtime_error_message(runtime) << '\n';
     }
     norv_shutdown(runtime);
     return exit_code;

@@ -8,6 +8,7 @@
 #include "ends_with.h"
 #include "message_box.h"
 #include "norv_runtime.h"
+#include "runtime_error_message.h"
 
 namespace norv {
 
@@ -26,11 +27,7 @@ int run_windowed(int argc, char** argv) {
   std::int32_t exit_code = 0;
   if (norv_run_script(runtime, script.c_str(), &exit_code) != 0) {
     exit_code = -1;
-    const std::uint32_t size = norv_get_error_msg(runtime, nullptr, 0);
-    std::string message(size, '\0');
-    norv_get_error_msg(runtime, message.data(), size);
-    message.resize(std::strlen(message.c_str()));
-    show_error_box(message);
+    show_error_box(runtime_error_message(runtime));
   }
   norv_shutdown(runtime);
   return exit_code;

@@ -10,20 +10,10 @@
 #include <string_view>
 
 #include "inspect.h"
+#include "js_value.h"
 
 namespace norv {
 namespace {
-
-struct Owned {
-  JSContext* ctx;
-  JSValue v;
-  Owned(JSContext* c, JSValue value) : ctx(c), v(value) {
-    if (JS_IsException(v)) throw ScriptException();
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() { JS_FreeValue(ctx, v); }
-};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -104,28 +94,18 @@ bool has_own(JSContext* ctx, JSValueConst obj, const char* name) {
 // toString it would get is a built-in one.
 bool has_builtin_to_string(JSContext* ctx, JSValueConst obj) {
   {
-    Owned global(ctx, JS_GetGlobalObject(ctx));
-    Owned symbol_ctor(ctx, JS_GetPropertyStr(ctx, global.v, "Symbol"));
-    if (JS_IsObject(symbol_ctor.v)) {
-      Owned to_primitive(ctx, JS_GetPropertyStr(ctx, symbol_ctor.v, "toPrimitive"));
-      if (JS_IsSymbol(to_primitive.v)) {
-        JSAtom atom = JS_ValueToAtom(ctx, to_primitive.v);
-        if (atom == JS_ATOM_NULL) throw ScriptException();
-        JSValue method = JS_GetProperty(ctx, obj, atom);
-        JS_FreeAtom(ctx, atom);
-        Owned m(ctx, method);
-        if (JS_IsFunction(ctx, m.v)) return false;
-      }
-    }
+    Atom to_primitive(ctx, well_known_symbol(ctx, "toPrimitive"));
+    Value method = take(ctx, JS_GetProperty(ctx, obj, to_primitive.atom));
+    if (JS_IsFunction(ctx, method.v)) return false;
   }
   {
-    Owned to_string(ctx, JS_GetPropertyStr(ctx, obj, "toString"));
+    Value to_string = take(ctx, JS_GetPropertyStr(ctx, obj, "toString"));
     if (!JS_IsFunction(ctx, to_string.v)) return true;
   }
   if (has_own(ctx, obj, "toString")) return false;
   JSValue holder = JS_GetPrototype(ctx, obj);
   while (true) {
-    Owned current(ctx, holder);
+    Value current = take(ctx, holder);
     if (!JS_IsObject(current.v)) return true;
     if (has_own(ctx, current.v, "toString")) {
       JSAtom atom = JS_NewAtom(ctx, "constructor");
@@ -134,11 +114,11 @@ bool has_builtin_to_string(JSContext* ctx, JSValueConst obj) {
       JS_FreeAtom(ctx, atom);
       if (rc < 0) throw ScriptException();
       if (rc == 0) return false;
-      Owned value(ctx, d.value);
-      Owned getter(ctx, d.getter);
-      Owned setter(ctx, d.setter);
+      Value value = take(ctx, d.value);
+      Value getter = take(ctx, d.getter);
+      Value setter = take(ctx, d.setter);
       if (!JS_IsFunction(ctx, value.v)) return false;
-      Owned name(ctx, JS_GetPropertyStr(ctx, value.v, "name"));
+      Value name = take(ctx, JS_GetPropertyStr(ctx, value.v, "name"));
       return JS_IsString(name.v) && is_builtin_constructor_name(to_text(ctx, name.v));
     }
     holder = JS_GetPrototype(ctx, current.v);
@@ -200,7 +180,7 @@ std::string format_j(JSContext* ctx, JSValueConst arg) {
     JS_Throw(ctx, error);
     throw ScriptException();
   }
-  Owned text(ctx, json);
+  Value text = take(ctx, json);
   if (JS_IsUndefined(text.v)) return "undefined";
   return to_text(ctx, text.v);
 }
@@ -214,7 +194,7 @@ std::string format_plain(JSContext* ctx, JSValueConst arg) {
 // The console's own state lives on a plain object that every method holds as its data:
 // "indent" (the group depth in spaces), "counts" and "timers" (label -> value).
 int group_indent(JSContext* ctx, JSValueConst state) {
-  Owned indent(ctx, JS_GetPropertyStr(ctx, state, "indent"));
+  Value indent = take(ctx, JS_GetPropertyStr(ctx, state, "indent"));
   int32_t n = 0;
   if (JS_ToInt32(ctx, &n, indent.v) < 0) throw ScriptException();
   return n;
@@ -291,12 +271,12 @@ enum Method {
 
 // One entry of a label table; undefined when absent (timeEnd stores undefined to remove).
 JSValue table_entry(JSContext* ctx, JSValueConst state, const char* table, const std::string& label) {
-  Owned entries(ctx, JS_GetPropertyStr(ctx, state, table));
+  Value entries = take(ctx, JS_GetPropertyStr(ctx, state, table));
   return JS_GetPropertyStr(ctx, entries.v, label.c_str());
 }
 
 void set_table_entry(JSContext* ctx, JSValueConst state, const char* table, const std::string& label, JSValue value) {
-  Owned entries(ctx, JS_GetPropertyStr(ctx, state, table));
+  Value entries = take(ctx, JS_GetPropertyStr(ctx, state, table));
   if (JS_SetPropertyStr(ctx, entries.v, label.c_str(), value) < 0) throw ScriptException();
 }
 
@@ -313,10 +293,8 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       return;
     case kTrace: {  // "Trace: message" and the caller's frames, on standard error
       std::string message = format_values(ctx, argc, argv);
-      Owned global(ctx, JS_GetGlobalObject(ctx));
-      Owned error_ctor(ctx, JS_GetPropertyStr(ctx, global.v, "Error"));
-      Owned error(ctx, JS_CallConstructor(ctx, error_ctor.v, 0, nullptr));
-      Owned stack(ctx, JS_GetPropertyStr(ctx, error.v, "stack"));
+      Value error = take(ctx, new_error(ctx, ""));
+      Value stack = take(ctx, JS_GetPropertyStr(ctx, error.v, "stack"));
       std::string text = message.empty() ? "Trace" : "Trace: " + message;
       if (JS_IsString(stack.v)) {
         std::string frames = to_text(ctx, stack.v);
@@ -343,7 +321,7 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       return;
     case kCount: {
       std::string label = label_of(ctx, argc, argv);
-      Owned previous(ctx, table_entry(ctx, state, "counts", label));
+      Value previous = take(ctx, table_entry(ctx, state, "counts", label));
       int64_t count = 0;
       if (!JS_IsUndefined(previous.v) && JS_ToInt64(ctx, &count, previous.v) < 0) throw ScriptException();
       set_table_entry(ctx, state, "counts", label, JS_NewInt64(ctx, ++count));
@@ -355,7 +333,7 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       return;
     case kTime: {
       std::string label = label_of(ctx, argc, argv);
-      Owned previous(ctx, table_entry(ctx, state, "timers", label));
+      Value previous = take(ctx, table_entry(ctx, state, "timers", label));
       if (!JS_IsUndefined(previous.v)) {
         emit(ctx, state, stderr, "Warning: Label '" + label + "' already exists for console.time()");
         return;
@@ -366,7 +344,7 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
     case kTimeLog:
     case kTimeEnd: {
       std::string label = label_of(ctx, argc, argv);
-      Owned start(ctx, table_entry(ctx, state, "timers", label));
+      Value start = take(ctx, table_entry(ctx, state, "timers", label));
       if (JS_IsUndefined(start.v)) {
         emit(ctx, state, stderr,
              "Warning: No such label '" + label + "' for console." + (method == kTimeEnd ? "timeEnd()" : "timeLog()"));
@@ -389,15 +367,10 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
 }
 
 JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int method, JSValue* data) {
-  try {
+  return guard(ctx, [&] {
     run_method(ctx, argc, argv, method, data[0]);
     return JS_UNDEFINED;
-  } catch (const std::bad_alloc&) {
-    return JS_ThrowOutOfMemory(ctx);
-  } catch (const std::exception&) {
-    if (!JS_HasException(ctx)) return JS_ThrowInternalError(ctx, "console output failed");
-    return JS_EXCEPTION;
-  }
+  });
 }
 
 }  // namespace
@@ -504,15 +477,11 @@ void install_console(JSContext* ctx) {
   JS_FreeValue(ctx, state);
 
   JSValue global = JS_GetGlobalObject(ctx);
-  JSValue symbol = JS_GetPropertyStr(ctx, global, "Symbol");
-  JSValue tag = JS_GetPropertyStr(ctx, symbol, "toStringTag");
-  JSAtom tag_atom = JS_ValueToAtom(ctx, tag);
+  JSAtom tag_atom = well_known_symbol(ctx, "toStringTag");
   if (tag_atom != JS_ATOM_NULL) {
     JS_DefinePropertyValue(ctx, console, tag_atom, JS_NewString(ctx, "console"), JS_PROP_CONFIGURABLE);
     JS_FreeAtom(ctx, tag_atom);
   }
-  JS_FreeValue(ctx, tag);
-  JS_FreeValue(ctx, symbol);
   JS_DefinePropertyValueStr(ctx, global, "console", console, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   JS_FreeValue(ctx, global);
 }

@@ -14,7 +14,4 @@ void install_console(JSContext* ctx);
 // JS exception is left pending in ctx and a std::runtime_error is thrown.
 std::string format_values(JSContext* ctx, int argc, JSValueConst* argv);
 
-// Readable printing of any value, like Node's util.inspect. Throws like format_values.
-std::string inspect_value(JSContext* ctx, JSValueConst value);
-
 }  // namespace norv

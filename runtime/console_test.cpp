@@ -1,4 +1,5 @@
 #include "console.h"
+#include "inspect.h"
 
 #include <gtest/gtest.h>
 

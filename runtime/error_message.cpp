@@ -2,23 +2,12 @@
 
 #include <cstring>
 
-#include "console.h"
+#include "inspect.h"
+#include "js_value.h"
 #include "module_loader.h"
 
 namespace norv {
 namespace {
-
-std::string to_string(JSContext* ctx, JSValueConst value) {
-  size_t length = 0;
-  const char* text = JS_ToCStringLen(ctx, &length, value);
-  if (!text) {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    return {};
-  }
-  std::string out(text, length);
-  JS_FreeCString(ctx, text);
-  return out;
-}
 
 // "    at f (lib/util.js:1:70)" or, for a syntax error, "    at lib/util.js:1:70":
 // takes the wrapper's width off a CommonJS module's first-line column.
@@ -44,23 +33,19 @@ std::string fix_frame(const Runtime& r, const std::string& line) {
 // caller's frames, leaving out those down to `constructor`'s, as Node does.
 JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 1 || !JS_IsObject(argv[0])) return JS_ThrowTypeError(ctx, "invalid argument");
-  JSValue global = JS_GetGlobalObject(ctx);
-  JSValue constructor = JS_GetPropertyStr(ctx, global, "Error");
-  JS_FreeValue(ctx, global);
-  JSValue error = JS_CallConstructor(ctx, constructor, 0, nullptr);
-  JS_FreeValue(ctx, constructor);
+  JSValue error = new_error(ctx, "");
   if (JS_IsException(error)) return error;
   JSValue stack = JS_GetPropertyStr(ctx, error, "stack");
   JS_FreeValue(ctx, error);
   if (JS_IsException(stack)) return stack;
-  std::string frames = JS_IsString(stack) ? to_string(ctx, stack) : std::string();
+  std::string frames = JS_IsString(stack) ? to_text_or_empty(ctx, stack) : std::string();
   JS_FreeValue(ctx, stack);
   // The first frame is captureStackTrace itself.
   size_t cut = frames.find('\n');
   cut = cut == std::string::npos ? frames.size() : cut + 1;
   if (argc >= 2 && JS_IsFunction(ctx, argv[1])) {
     JSValue name_value = JS_GetPropertyStr(ctx, argv[1], "name");
-    std::string name = JS_IsString(name_value) ? to_string(ctx, name_value) : std::string();
+    std::string name = JS_IsString(name_value) ? to_text_or_empty(ctx, name_value) : std::string();
     JS_FreeValue(ctx, name_value);
     size_t at = name.empty() ? std::string::npos : frames.find("    at " + name + " (", cut);
     if (at != std::string::npos) {
@@ -81,7 +66,7 @@ void install_error_extras(JSContext* ctx) {
   JSValue global = JS_GetGlobalObject(ctx);
   JSValue error = JS_GetPropertyStr(ctx, global, "Error");
   JS_SetPropertyStr(ctx, error, "captureStackTrace",
-                    JS_NewCFunction(ctx, js_capture_stack_trace, "captureStackTrace", 2));
+                    JS_NewCFunction(ctx, guarded<js_capture_stack_trace>, "captureStackTrace", 2));
   JS_FreeValue(ctx, error);
   JS_FreeValue(ctx, global);
 }
@@ -113,10 +98,10 @@ std::string describe_exception(Runtime& r, JSValueConst exception) {
   // A run that failed for want of memory still needs a little to say so.
   JS_SetMemoryLimit(r.engine, static_cast<size_t>(-1));
   if (JS_IsError(ctx, exception)) {
-    std::string message = to_string(ctx, exception);
+    std::string message = to_text_or_empty(ctx, exception);
     if (message.empty()) message = "Error";
     JSValue stack = JS_GetPropertyStr(ctx, exception, "stack");
-    if (JS_IsString(stack)) message += trim_stack(r, to_string(ctx, stack));
+    if (JS_IsString(stack)) message += trim_stack(r, to_text_or_empty(ctx, stack));
     JS_FreeValue(ctx, stack);
     return message;
   }
@@ -126,7 +111,7 @@ std::string describe_exception(Runtime& r, JSValueConst exception) {
   } catch (const std::exception&) {
     // Script code that throws while being printed: fall back to plain conversion.
     JS_FreeValue(ctx, JS_GetException(ctx));
-    shown = to_string(ctx, exception);
+    shown = to_text_or_empty(ctx, exception);
   }
   return "Uncaught " + shown;
 }

@@ -7,6 +7,7 @@
 
 #include "error_message.h"
 #include "host_system.h"
+#include "js_value.h"
 #include "process_events.h"
 
 namespace norv {
@@ -69,17 +70,11 @@ void install_timer_class(Runtime& r) {
   const char* names[] = {"ref", "unref", "hasRef", "refresh"};
   for (int i = 0; i < 4; ++i)
     JS_SetPropertyStr(ctx, proto, names[i],
-                      JS_NewCFunctionMagic(ctx, js_timer_method, names[i], 0, JS_CFUNC_generic_magic, i));
-  JSValue global = JS_GetGlobalObject(ctx);
-  JSValue symbol = JS_GetPropertyStr(ctx, global, "Symbol");
-  JSValue to_primitive = JS_GetPropertyStr(ctx, symbol, "toPrimitive");
-  JSAtom atom = JS_ValueToAtom(ctx, to_primitive);
-  JS_DefinePropertyValue(ctx, proto, atom, JS_NewCFunction(ctx, js_timer_to_primitive, "[Symbol.toPrimitive]", 1),
+                      JS_NewCFunctionMagic(ctx, guarded_magic<js_timer_method>, names[i], 0, JS_CFUNC_generic_magic, i));
+  JSAtom atom = well_known_symbol(ctx, "toPrimitive");
+  JS_DefinePropertyValue(ctx, proto, atom, JS_NewCFunction(ctx, guarded<js_timer_to_primitive>, "[Symbol.toPrimitive]", 1),
                          JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
   JS_FreeAtom(ctx, atom);
-  JS_FreeValue(ctx, to_primitive);
-  JS_FreeValue(ctx, symbol);
-  JS_FreeValue(ctx, global);
   JS_SetClassProto(ctx, timer_class_id, proto);
 }
 
@@ -151,10 +146,13 @@ JSValue js_queue_microtask(JSContext* ctx, JSValueConst, int argc, JSValueConst*
 void track_rejection(JSContext* ctx, JSValueConst promise, JSValueConst reason, JS_BOOL is_handled,
                      void*) {
   Runtime& r = runtime_of(ctx);
-  if (is_handled)
-    forget_rejection(r, promise);
-  else
-    r.unhandled_rejections.emplace_back(JS_DupValue(ctx, promise), JS_DupValue(ctx, reason));
+  guard_or(ctx, 0, [&] {
+    if (is_handled)
+      forget_rejection(r, promise);
+    else
+      r.unhandled_rejections.emplace_back(JS_DupValue(ctx, promise), JS_DupValue(ctx, reason));
+    return 0;
+  });
 }
 
 // Runs one timer or immediate callback and the jobs it queues.
@@ -186,15 +184,15 @@ void install_event_loop(Runtime& r) {
   install_timer_class(r);
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyStr(ctx, global, "setTimeout",
-                    JS_NewCFunctionMagic(ctx, js_set_timer, "setTimeout", 2, JS_CFUNC_generic_magic, 0));
+                    JS_NewCFunctionMagic(ctx, guarded_magic<js_set_timer>, "setTimeout", 2, JS_CFUNC_generic_magic, 0));
   JS_SetPropertyStr(ctx, global, "setInterval",
-                    JS_NewCFunctionMagic(ctx, js_set_timer, "setInterval", 2, JS_CFUNC_generic_magic, 1));
+                    JS_NewCFunctionMagic(ctx, guarded_magic<js_set_timer>, "setInterval", 2, JS_CFUNC_generic_magic, 1));
   JS_SetPropertyStr(ctx, global, "setImmediate",
-                    JS_NewCFunctionMagic(ctx, js_set_timer, "setImmediate", 1, JS_CFUNC_generic_magic, 2));
+                    JS_NewCFunctionMagic(ctx, guarded_magic<js_set_timer>, "setImmediate", 1, JS_CFUNC_generic_magic, 2));
   for (const char* name : {"clearTimeout", "clearInterval", "clearImmediate"})
-    JS_SetPropertyStr(ctx, global, name, JS_NewCFunction(ctx, js_clear_timer, name, 1));
+    JS_SetPropertyStr(ctx, global, name, JS_NewCFunction(ctx, guarded<js_clear_timer>, name, 1));
   JS_SetPropertyStr(ctx, global, "queueMicrotask",
-                    JS_NewCFunction(ctx, js_queue_microtask, "queueMicrotask", 1));
+                    JS_NewCFunction(ctx, guarded<js_queue_microtask>, "queueMicrotask", 1));
   JS_FreeValue(ctx, global);
   JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
 }

@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "console.h"
 
 namespace norv {
 namespace {
@@ -132,59 +131,10 @@ const char* typed_array_name(const ClassIds& ids, JSClassID class_id) {
   return nullptr;
 }
 
-// Owns one reference to a value.
-struct Owned {
-  JSContext* ctx = nullptr;
-  JSValue v = JS_UNDEFINED;
-
-  Owned() = default;
-  Owned(JSContext* c, JSValue value) : ctx(c), v(value) {}
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& other) noexcept : ctx(other.ctx), v(other.v) { other.v = JS_UNDEFINED; }
-  Owned& operator=(Owned&& other) noexcept {
-    if (this != &other) {
-      reset();
-      ctx = other.ctx;
-      v = other.v;
-      other.v = JS_UNDEFINED;
-    }
-    return *this;
-  }
-  ~Owned() { reset(); }
-  void reset() {
-    if (ctx) JS_FreeValue(ctx, v);
-    v = JS_UNDEFINED;
-  }
-};
-
-Owned take(JSContext* ctx, JSValue v) {
-  if (JS_IsException(v)) throw ScriptException();
-  return Owned(ctx, v);
-}
-
-void check(int rc) {
-  if (rc < 0) throw ScriptException();
-}
-
-struct Atom {
-  JSContext* ctx;
-  JSAtom atom;
-  Atom(JSContext* c, const char* name) : ctx(c), atom(JS_NewAtom(c, name)) {
-    if (atom == JS_ATOM_NULL) throw ScriptException();
-  }
-  Atom(JSContext* c, JSAtom owned) : ctx(c), atom(owned) {
-    if (atom == JS_ATOM_NULL) throw ScriptException();
-  }
-  Atom(const Atom&) = delete;
-  Atom& operator=(const Atom&) = delete;
-  ~Atom() { JS_FreeAtom(ctx, atom); }
-};
-
 struct Descriptor {
   bool exists = false;
   int flags = 0;
-  Owned value, getter, setter;
+  Value value, getter, setter;
   bool is_data() const { return exists && (flags & JS_PROP_GETSET) == 0; }
 };
 
@@ -196,9 +146,9 @@ Descriptor own_property(JSContext* ctx, JSValueConst obj, JSAtom key) {
   if (rc == 0) return out;
   out.exists = true;
   out.flags = d.flags;
-  out.value = Owned(ctx, d.value);
-  out.getter = Owned(ctx, d.getter);
-  out.setter = Owned(ctx, d.setter);
+  out.value = Value(ctx, d.value);
+  out.getter = Value(ctx, d.getter);
+  out.setter = Value(ctx, d.setter);
   return out;
 }
 
@@ -236,7 +186,7 @@ std::string atom_text(JSContext* ctx, JSAtom atom) {
 
 // Array index value of a key, if it is one.
 std::optional<uint32_t> array_index(JSContext* ctx, JSAtom atom) {
-  Owned key = take(ctx, JS_AtomToValue(ctx, atom));
+  Value key = take(ctx, JS_AtomToValue(ctx, atom));
   if (!JS_IsString(key.v)) return std::nullopt;
   std::string s = to_text(ctx, key.v);
   if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return std::nullopt;
@@ -278,7 +228,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 std::string symbol_text(JSContext* ctx, JSValueConst symbol) {
-  Owned description = take(ctx, JS_GetPropertyStr(ctx, symbol, "description"));
+  Value description = take(ctx, JS_GetPropertyStr(ctx, symbol, "description"));
   if (JS_IsUndefined(description.v)) return "Symbol()";
   return "Symbol(" + to_text(ctx, description.v) + ")";
 }
@@ -286,9 +236,9 @@ std::string symbol_text(JSContext* ctx, JSValueConst symbol) {
 bool is_number_like(JSContext* ctx, JSValueConst v) { return JS_IsNumber(v) || JS_IsBigInt(ctx, v); }
 
 // Calls a built-in method taken from the engine's prototype for a class.
-Owned call_builtin(JSContext* ctx, JSClassID class_id, const char* method, JSValueConst self) {
-  Owned proto(ctx, JS_GetClassProto(ctx, class_id));
-  Owned fn = take(ctx, JS_GetPropertyStr(ctx, proto.v, method));
+Value call_builtin(JSContext* ctx, JSClassID class_id, const char* method, JSValueConst self) {
+  Value proto(ctx, JS_GetClassProto(ctx, class_id));
+  Value fn = take(ctx, JS_GetPropertyStr(ctx, proto.v, method));
   return take(ctx, JS_Call(ctx, fn.v, self, 0, nullptr));
 }
 
@@ -387,7 +337,7 @@ bool inherits_from(JSContext* ctx, JSValueConst obj, JSValueConst ctor) {
   Atom prototype(ctx, "prototype");
   Descriptor d = own_property(ctx, ctor, prototype.atom);
   if (!d.is_data() || !JS_IsObject(d.value.v)) return false;
-  Owned current = take(ctx, JS_GetPrototype(ctx, obj));
+  Value current = take(ctx, JS_GetPrototype(ctx, obj));
   for (int guard = 0; JS_IsObject(current.v) && guard < 10000; ++guard) {
     if (JS_VALUE_GET_PTR(current.v) == JS_VALUE_GET_PTR(d.value.v)) return true;
     current = take(ctx, JS_GetPrototype(ctx, current.v));
@@ -400,8 +350,8 @@ bool inherits_from(JSContext* ctx, JSValueConst obj, JSValueConst ctor) {
 std::optional<std::string> constructor_name(Inspector& in, JSValueConst obj, int recurse) {
   JSContext* ctx = in.ctx;
   Atom constructor(ctx, "constructor");
-  Owned current(ctx, JS_DupValue(ctx, obj));
-  Owned first_proto;
+  Value current(ctx, JS_DupValue(ctx, obj));
+  Value first_proto;
   bool first = true;
   for (int guard = 0; JS_IsObject(current.v) && guard < 10000; ++guard) {
     Descriptor d = own_property(ctx, current.v, constructor.atom);
@@ -411,7 +361,7 @@ std::optional<std::string> constructor_name(Inspector& in, JSValueConst obj, int
     }
     current = take(ctx, JS_GetPrototype(ctx, current.v));
     if (first) {
-      first_proto = Owned(ctx, JS_DupValue(ctx, current.v));
+      first_proto = Value(ctx, JS_DupValue(ctx, current.v));
       first = false;
     }
   }
@@ -434,18 +384,16 @@ std::string to_string_tag(Inspector& in, JSValueConst obj) {
   JSContext* ctx = in.ctx;
   if (in.no_to_string_tag) return {};
   if (!in.to_string_tag) {
-    Owned global(ctx, JS_GetGlobalObject(ctx));
-    Owned symbol_ctor = take(ctx, JS_GetPropertyStr(ctx, global.v, "Symbol"));
-    Owned tag_symbol;
-    if (JS_IsObject(symbol_ctor.v)) tag_symbol = take(ctx, JS_GetPropertyStr(ctx, symbol_ctor.v, "toStringTag"));
-    if (!JS_IsSymbol(tag_symbol.v)) {
+    JSAtom tag = well_known_symbol(ctx, "toStringTag");
+    if (tag == JS_ATOM_NULL) {
+      JS_FreeValue(ctx, JS_GetException(ctx));
       in.no_to_string_tag = true;
       return {};
     }
-    in.to_string_tag.emplace(ctx, JS_ValueToAtom(ctx, tag_symbol.v));
+    in.to_string_tag.emplace(ctx, tag);
   }
   JSAtom atom = in.to_string_tag->atom;
-  Owned current(ctx, JS_DupValue(ctx, obj));
+  Value current(ctx, JS_DupValue(ctx, obj));
   bool own = true;
   for (int depth = 0; JS_IsObject(current.v) && depth < 10000; ++depth) {
     Descriptor d = own_property(ctx, current.v, atom);
@@ -471,7 +419,7 @@ std::string get_prefix(const std::optional<std::string>& constructor, const std:
 }
 
 std::string key_name(JSContext* ctx, JSAtom atom, bool enumerable) {
-  Owned key = take(ctx, JS_AtomToValue(ctx, atom));
+  Value key = take(ctx, JS_AtomToValue(ctx, atom));
   if (JS_IsSymbol(key.v)) return "[" + symbol_text(ctx, key.v) + "]";
   std::string s = to_text(ctx, key.v);
   if (s == "__proto__") return "['__proto__']";
@@ -501,7 +449,7 @@ std::string format_property(Inspector& in, JSValueConst obj, JSAtom key, bool en
 }
 
 bool is_class_source(JSContext* ctx, JSValueConst fn) {
-  Owned source = call_builtin(ctx, class_ids(ctx).bytecode_function, "toString", fn);
+  Value source = call_builtin(ctx, class_ids(ctx).bytecode_function, "toString", fn);
   std::string s = to_text(ctx, source.v);
   return s.size() > 6 && s.compare(0, 5, "class") == 0 && (s[5] == ' ' || s[5] == '{') && s.back() == '}';
 }
@@ -515,7 +463,7 @@ std::string function_base(JSContext* ctx, JSValueConst fn, JSClassID class_id,
     if (constructor && *constructor != "Function") base += " [" + *constructor + "]";
     if (!tag.empty() && (!constructor || *constructor != tag)) base += " [" + tag + "]";
     if (constructor) {
-      Owned super_class = take(ctx, JS_GetPrototype(ctx, fn));
+      Value super_class = take(ctx, JS_GetPrototype(ctx, fn));
       if (JS_IsObject(super_class.v)) {
         std::string super_name = function_name(ctx, super_class.v);
         if (!super_name.empty()) base += " extends " + super_name;
@@ -545,7 +493,7 @@ std::string error_to_string(const std::string& name, const std::string& message)
 }
 
 std::string optional_text(JSContext* ctx, JSValueConst obj, const char* property, const char* fallback) {
-  Owned v = take(ctx, JS_GetPropertyStr(ctx, obj, property));
+  Value v = take(ctx, JS_GetPropertyStr(ctx, obj, property));
   if (JS_IsUndefined(v.v)) return fallback;
   return to_text(ctx, v.v);
 }
@@ -557,7 +505,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
   std::string name = optional_text(ctx, err, "name", "Error");
   std::string message = optional_text(ctx, err, "message", "");
   std::string header = error_to_string(name, message);
-  Owned stack_value = take(ctx, JS_GetPropertyStr(ctx, err, "stack"));
+  Value stack_value = take(ctx, JS_GetPropertyStr(ctx, err, "stack"));
   std::string stack;
   if (JS_IsString(stack_value.v)) stack = to_text(ctx, stack_value.v);
   while (!stack.empty() && (stack.back() == '\n' || stack.back() == ' ')) stack.pop_back();
@@ -576,7 +524,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
                             [&](const Key& key) {
                               std::string k = atom_text(ctx, key.atom);
                               if (k != "name" && k != "message" && k != "stack") return false;
-                              Owned v = take(ctx, JS_GetProperty(ctx, err, key.atom));
+                              Value v = take(ctx, JS_GetProperty(ctx, err, key.atom));
                               return JS_IsString(v.v) && text.find(to_text(ctx, v.v)) != std::string::npos;
                             }),
              keys.end());
@@ -612,7 +560,7 @@ std::string error_base(Inspector& in, JSValueConst err, const std::optional<std:
 }
 
 std::string date_text(JSContext* ctx, JSValueConst date) {
-  Owned time = call_builtin(ctx, class_ids(ctx).date, "getTime", date);
+  Value time = call_builtin(ctx, class_ids(ctx).date, "getTime", date);
   double t = 0;
   check(JS_ToFloat64(ctx, &t, time.v));
   if (std::isnan(t)) return "Invalid Date";
@@ -628,7 +576,7 @@ std::string boxed_base(Inspector& in, JSValueConst obj, JSClassID class_id,
                      : class_id == ids.boolean ? "Boolean"
                      : class_id == ids.symbol  ? "Symbol"
                                                : "BigInt";
-  Owned primitive = call_builtin(ctx, class_id, "valueOf", obj);
+  Value primitive = call_builtin(ctx, class_id, "valueOf", obj);
   std::string base = std::string("[") + type;
   if (!constructor) {
     base += " (null prototype)";
@@ -731,7 +679,7 @@ std::string empty_items(uint64_t count) {
 }
 
 uint64_t length_of(JSContext* ctx, JSValueConst obj) {
-  Owned length = take(ctx, JS_GetPropertyStr(ctx, obj, "length"));
+  Value length = take(ctx, JS_GetPropertyStr(ctx, obj, "length"));
   double d = 0;
   check(JS_ToFloat64(ctx, &d, length.v));
   if (!(d > 0)) return 0;
@@ -781,7 +729,7 @@ void format_array_items(Inspector& in, JSValueConst arr, uint64_t length, const 
 void format_typed_array_items(Inspector& in, JSValueConst arr, uint64_t length, std::vector<std::string>& output) {
   uint64_t shown = std::min<uint64_t>(length, kMaxArrayLength);
   for (uint32_t i = 0; i < shown; ++i) {
-    Owned item = take(in.ctx, JS_GetPropertyUint32(in.ctx, arr, i));
+    Value item = take(in.ctx, JS_GetPropertyUint32(in.ctx, arr, i));
     output.push_back(format_primitive(in, item.v));
   }
   if (length > shown) output.push_back(more_items(length - shown));
@@ -809,12 +757,12 @@ JSValue collect_entry(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 }
 
 // Entries of a Map (key, value, key, value...) or Set, through the built-in forEach.
-Owned collection_entries(JSContext* ctx, JSValueConst collection, JSClassID class_id) {
-  Owned list = take(ctx, JS_NewArray(ctx));
+Value collection_entries(JSContext* ctx, JSValueConst collection, JSClassID class_id) {
+  Value list = take(ctx, JS_NewArray(ctx));
   int is_map = class_id == class_ids(ctx).map ? 1 : 0;
-  Owned callback = take(ctx, JS_NewCFunctionData(ctx, collect_entry, 2, is_map, 1, &list.v));
-  Owned proto(ctx, JS_GetClassProto(ctx, class_id));
-  Owned for_each = take(ctx, JS_GetPropertyStr(ctx, proto.v, "forEach"));
+  Value callback = take(ctx, JS_NewCFunctionData(ctx, collect_entry, 2, is_map, 1, &list.v));
+  Value proto(ctx, JS_GetClassProto(ctx, class_id));
+  Value for_each = take(ctx, JS_GetPropertyStr(ctx, proto.v, "forEach"));
   JSValueConst args[] = {callback.v};
   take(ctx, JS_Call(ctx, for_each.v, collection, 1, args));
   return list;
@@ -828,12 +776,12 @@ void format_collection_items(Inspector& in, JSValueConst list, bool is_map, int 
   in.indentation += 2;
   for (uint32_t i = 0; i < shown; ++i) {
     if (is_map) {
-      Owned key = take(ctx, JS_GetPropertyUint32(ctx, list, 2 * i));
-      Owned value = take(ctx, JS_GetPropertyUint32(ctx, list, 2 * i + 1));
+      Value key = take(ctx, JS_GetPropertyUint32(ctx, list, 2 * i));
+      Value value = take(ctx, JS_GetPropertyUint32(ctx, list, 2 * i + 1));
       std::string key_text = format_value(in, key.v, recurse);
       output.push_back(key_text + " => " + format_value(in, value.v, recurse));
     } else {
-      Owned value = take(ctx, JS_GetPropertyUint32(ctx, list, i));
+      Value value = take(ctx, JS_GetPropertyUint32(ctx, list, i));
       output.push_back(format_value(in, value.v, recurse));
     }
   }
@@ -889,7 +837,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   Braces braces;
   Entries entries = Entries::None;
   uint64_t length = 0;
-  Owned collection;
+  Value collection;
   if (is_array > 0 || class_id == ids.arguments || class_id == ids.mapped_arguments) {
     length = length_of(ctx, obj);
     std::string prefix;
@@ -903,7 +851,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     entries = Entries::ArrayItems;
   } else if (typed_array) {
     size_t offset = 0, byte_length = 0, element_size = 1;
-    Owned buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, obj, &offset, &byte_length, &element_size));
+    Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, obj, &offset, &byte_length, &element_size));
     length = element_size ? byte_length / element_size : 0;
     std::string prefix =
         get_prefix(constructor, tag, typed_array_type, "(" + std::to_string(length) + ")");
@@ -991,7 +939,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
       if (state == JS_PROMISE_PENDING) {
         output.push_back("<pending>");
       } else {
-        Owned result(ctx, JS_PromiseResult(ctx, obj));
+        Value result(ctx, JS_PromiseResult(ctx, obj));
         in.indentation += 2;
         std::string text = format_value(in, result.v, recurse);
         in.indentation -= 2;
@@ -1017,7 +965,7 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     case Entries::DataViewFields:
       // Accessors of the built-in prototype, listed by Node like own fields.
       for (const char* field : {"byteLength", "byteOffset", "buffer"}) {
-        Owned value = take(ctx, JS_GetPropertyStr(ctx, obj, field));
+        Value value = take(ctx, JS_GetPropertyStr(ctx, obj, field));
         in.indentation += 2;
         std::string text = format_value(in, value.v, recurse);
         in.indentation -= 2;
@@ -1106,18 +1054,9 @@ std::string quote_js_string(std::string_view text) {
   return out;
 }
 
-std::string to_text(JSContext* ctx, JSValueConst value) {
-  size_t len = 0;
-  const char* s = JS_ToCStringLen(ctx, &len, value);
-  if (!s) throw ScriptException();
-  std::string out(s, len);
-  JS_FreeCString(ctx, s);
-  return out;
-}
-
 std::string format_number(JSContext* ctx, double number) {
   if (number == 0 && std::signbit(number)) return "-0";
-  Owned v(ctx, JS_NewFloat64(ctx, number));
+  Value v(ctx, JS_NewFloat64(ctx, number));
   return to_text(ctx, v.v);
 }
 

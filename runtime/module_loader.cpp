@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "builtins.h"
 #include "event_loop.h"
+#include "js_value.h"
 #include "module_kind.h"
 #include "module_resolution.h"
 
@@ -16,64 +19,28 @@ const char kCommonJsOpening[] = "0, function (exports, require, module, __filena
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-// "lib/util.js" in provider mode; the file's path in file mode.
-std::string file_name_of(const Runtime& r, const std::string& name) {
-  if (r.provider) return name.substr(1) + ".js";
-  return r.folder + name.substr(1) + ".js";
-}
-
-// __filename and __dirname: "/lib/util.js" and "/lib" in provider mode; the
-// file's path and folder in file mode.
+// __filename and __dirname: "/lib/util.js" and "/lib" when packed; the
+// file's path and folder when loose.
 std::string module_path(const Runtime& r, const ModuleRecord& m) {
-  return r.provider ? m.name + ".js" : m.file_name;
+  return module_script_path(r.source, m.name, m.file_name);
 }
 
-std::string path_folder(const std::string& path) {
-  size_t i = path.size();
-  while (i > 0 && !is_separator(path[i - 1])) --i;
-  if (i == 0) return ".";
-  if (i == 1) return path.substr(0, 1);
-  return path.substr(0, i - 1);
-}
-
-bool read_file(const std::string& path, std::string& out) {
-  // C stdio rather than streams: no locale set-up for a plain byte copy.
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char chunk[16384];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-// The module called `name`, asking the provider or the file system the first
-// time; null when there is no such module.
+// The module called `name`, read the first time it is asked for; null when
+// there is no such module.
 ModuleRecord* find_module(Runtime& r, const std::string& name) {
   auto found = r.modules.find(name);
   if (found != r.modules.end()) return found->second.get();
   if (r.missing.count(name)) return nullptr;
 
-  auto record = std::make_unique<ModuleRecord>();
-  if (r.provider) {
-    std::string asked = r.root + name.substr(1);
-    char* buffer = r.provider(r.user, asked.c_str());
-    if (!buffer) {
-      r.missing.insert(name);
-      return nullptr;
-    }
-    record->source = buffer;
-    std::free(buffer);
-  } else if (!read_file(file_name_of(r, name), record->source)) {
+  std::optional<std::string> source = read_module(r.source, name);
+  if (!source) {
     r.missing.insert(name);
     return nullptr;
   }
+  auto record = std::make_unique<ModuleRecord>();
+  record->source = std::move(*source);
   record->name = name;
-  record->file_name = file_name_of(r, name);
+  record->file_name = module_file_name(r.source, name);
   record->es_module = is_es_module(record->source);
   ModuleRecord* m = record.get();
   r.modules_by_file.emplace(m->file_name, m);
@@ -105,18 +72,13 @@ ModuleRecord* resolve(JSContext* ctx, const std::string& specifier, const std::s
 JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m);
 JSValue require_module(JSContext* ctx, ModuleRecord& m);
 
-JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int,
-                   JSValue* data) {
-  const char* from = JS_ToCString(ctx, data[0]);
-  if (!from) return JS_EXCEPTION;
-  std::string from_name = from;
-  JS_FreeCString(ctx, from);
+JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
+  std::string from_name = to_text(ctx, data[0]);
   if (argc < 1 || !JS_IsString(argv[0]))
     return JS_ThrowTypeError(ctx, "The \"id\" argument must be a string");
-  const char* spec = JS_ToCString(ctx, argv[0]);
-  if (!spec) return JS_EXCEPTION;
-  std::string specifier = spec;
-  JS_FreeCString(ctx, spec);
+  std::string specifier = to_text(ctx, argv[0]);
+  // Built-ins come before any file.
+  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) return require_builtin(ctx, *builtin);
   ModuleRecord* m = resolve(ctx, specifier, from_name);
   if (!m) return JS_EXCEPTION;
   return require_module(ctx, *m);
@@ -125,7 +87,7 @@ JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, i
 JSValue make_require(JSContext* ctx, const ModuleRecord& m) {
   JSValue name = JS_NewString(ctx, m.name.c_str());
   if (JS_IsException(name)) return name;
-  JSValue require = JS_NewCFunctionData(ctx, js_require, 1, 0, 1, &name);
+  JSValue require = JS_NewCFunctionData(ctx, guarded_data<js_require>, 1, 0, 1, &name);
   JS_FreeValue(ctx, name);
   if (JS_IsException(require)) return require;
   Runtime& r = runtime_of(ctx);
@@ -303,6 +265,10 @@ int init_common_js_facade(JSContext* ctx, JSModuleDef* def) {
   return JS_SetModuleExport(ctx, def, "default", exports);
 }
 
+int init_common_js_facade_hook(JSContext* ctx, JSModuleDef* def) {
+  return guard_or(ctx, -1, [&] { return init_common_js_facade(ctx, def); });
+}
+
 // The names an importer may take from a CommonJS module: the keys of its
 // exports when it has already run, else what its source visibly assigns.
 std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) {
@@ -326,7 +292,14 @@ std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) 
   return names;
 }
 
-char* normalize_hook(JSContext* ctx, const char* base, const char* specifier, void*) {
+char* normalize_module(JSContext* ctx, const char* base, const char* specifier) {
+  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) {
+    if (!is_builtin(*builtin)) {
+      JS_FreeValue(ctx, require_builtin(ctx, *builtin));  // throws Node's unknown built-in error
+      return nullptr;
+    }
+    return js_strdup(ctx, builtin_module_name(*builtin).c_str());
+  }
   Runtime& r = runtime_of(ctx);
   auto from = r.modules_by_file.find(base);
   const std::string& from_name = from == r.modules_by_file.end() ? r.main_name : from->second->name;
@@ -336,7 +309,8 @@ char* normalize_hook(JSContext* ctx, const char* base, const char* specifier, vo
   return js_strdup(ctx, m->file_name.c_str());
 }
 
-JSModuleDef* load_hook(JSContext* ctx, const char* file_name, void*) {
+JSModuleDef* load_module(JSContext* ctx, const char* file_name) {
+  if (std::optional<std::string> builtin = builtin_of_module_name(file_name)) return load_builtin_module(ctx, *builtin);
   Runtime& r = runtime_of(ctx);
   auto found = r.modules_by_file.find(file_name);
   if (found == r.modules_by_file.end()) {
@@ -345,13 +319,36 @@ JSModuleDef* load_hook(JSContext* ctx, const char* file_name, void*) {
   }
   ModuleRecord& m = *found->second;
   if (m.es_module) return compile_es_module(ctx, m);
-  JSModuleDef* def = JS_NewCModule(ctx, file_name, init_common_js_facade);
+  JSModuleDef* def = JS_NewCModule(ctx, file_name, init_common_js_facade_hook);
   if (!def || JS_AddModuleExport(ctx, def, "default") < 0) return nullptr;
   m.export_names = export_names_of(ctx, m);
   for (const std::string& name : m.export_names)
     if (JS_AddModuleExport(ctx, def, name.c_str()) < 0) return nullptr;
   m.engine_module = def;
   return def;
+}
+
+char* normalize_hook(JSContext* ctx, const char* base, const char* specifier, void*) {
+  return guard_or(ctx, static_cast<char*>(nullptr), [&] { return normalize_module(ctx, base, specifier); });
+}
+
+JSModuleDef* load_hook(JSContext* ctx, const char* file_name, void*) {
+  return guard_or(ctx, static_cast<JSModuleDef*>(nullptr), [&] { return load_module(ctx, file_name); });
+}
+
+JSValue run_main(Runtime& r, const std::string& name) {
+  JSContext* ctx = r.context;
+  std::string main_name = main_module_name(r.source, name);
+  r.main_name = main_name;
+  ModuleRecord* m = find_module(r, main_name);
+  if (!m) {
+    // Nothing requires the main module: name what was looked for instead.
+    return throw_error(ctx, "Cannot find module '" + main_looked_for(r.source, main_name) + "'");
+  }
+  if (!m->es_module) return run_common_js(ctx, *m);
+  if (!compile_es_module(ctx, *m)) return JS_EXCEPTION;
+  m->state = ModuleRecord::State::Loaded;
+  return JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m->engine_module)));
 }
 
 }  // namespace
@@ -361,34 +358,7 @@ void install_module_loader(Runtime& r) {
 }
 
 JSValue run_main_module(Runtime& r, const std::string& name) {
-  JSContext* ctx = r.context;
-  std::string main_name;
-  if (r.provider) {
-    main_name = '/';
-    main_name += name;
-  } else {
-    size_t i = name.size();
-    while (i > 0 && !is_separator(name[i - 1])) --i;
-    r.folder = name.substr(0, i);
-    main_name = '/';
-    main_name += name.substr(i);
-  }
-  r.main_name = main_name;
-  ModuleRecord* m = find_module(r, main_name);
-  if (!m) {
-    // Nothing requires the main module: name what was looked for instead.
-    std::string looked_for = r.provider ? r.root + main_name.substr(1) : file_name_of(r, main_name);
-    JSValue error = JS_NewError(ctx);
-    if (JS_IsException(error)) return error;
-    std::string message = "Cannot find module '" + looked_for + "'";
-    JS_DefinePropertyValueStr(ctx, error, "message", JS_NewString(ctx, message.c_str()),
-                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-    return JS_Throw(ctx, error);
-  }
-  if (!m->es_module) return run_common_js(ctx, *m);
-  if (!compile_es_module(ctx, *m)) return JS_EXCEPTION;
-  m->state = ModuleRecord::State::Loaded;
-  return JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m->engine_module)));
+  return guard(r.context, [&] { return run_main(r, name); });
 }
 
 bool is_common_js_file(const Runtime& r, const std::string& file_name) {

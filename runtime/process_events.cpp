@@ -1,5 +1,7 @@
 #include "process_events.h"
 
+#include "js_value.h"
+
 namespace norv {
 namespace {
 
@@ -166,7 +168,7 @@ void install_process_events(Runtime& r, JSValueConst process) {
                  {"emit", 1, kEmit},      {"listeners", 1, kListeners},     {"listenerCount", 1, kListenerCount}};
   for (const auto& m : methods)
     JS_SetPropertyStr(ctx, process, m.name,
-                      JS_NewCFunctionMagic(ctx, js_events, m.name, m.length, JS_CFUNC_generic_magic, m.method));
+                      JS_NewCFunctionMagic(ctx, guarded_magic<js_events>, m.name, m.length, JS_CFUNC_generic_magic, m.method));
 }
 
 bool has_process_listeners(Runtime& r, const char* event) {

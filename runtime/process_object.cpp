@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host_system.h"
+#include "js_value.h"
 #include "own_path.h"
 #include "process_events.h"
 
@@ -102,7 +103,7 @@ JSValue js_env(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* 
 JSValue make_stream(JSContext* ctx, int which, int fd) {
   JSValue stream = JS_NewObject(ctx);
   JS_SetPropertyStr(ctx, stream, "write",
-                    JS_NewCFunctionMagic(ctx, js_write, "write", 1, JS_CFUNC_generic_magic, which));
+                    JS_NewCFunctionMagic(ctx, guarded_magic<js_write>, "write", 1, JS_CFUNC_generic_magic, which));
   JS_SetPropertyStr(ctx, stream, "fd", JS_NewInt32(ctx, fd));
   return stream;
 }
@@ -123,22 +124,22 @@ void install_process(Runtime& r, const std::string& main_module) {
   uint32_t index = 0;
   JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, own_executable_path().c_str()));
   JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, main_module.c_str()));
-  for (const std::string& arg : script_arguments(os_command_line(), r.provider != nullptr))
+  for (const std::string& arg : script_arguments(os_command_line(), r.source.packed))
     JS_SetPropertyUint32(ctx, argv, index++, JS_NewStringLen(ctx, arg.data(), arg.size()));
   JS_SetPropertyStr(ctx, process, "argv", argv);
 
   JSAtom env = JS_NewAtom(ctx, "env");
   JS_DefinePropertyGetSet(ctx, process, env,
-                          JS_NewCFunctionMagic(ctx, js_env, "get env", 0, JS_CFUNC_generic_magic, 0),
-                          JS_NewCFunctionMagic(ctx, js_env, "set env", 1, JS_CFUNC_generic_magic, 1),
+                          JS_NewCFunctionMagic(ctx, guarded_magic<js_env>, "get env", 0, JS_CFUNC_generic_magic, 0),
+                          JS_NewCFunctionMagic(ctx, guarded_magic<js_env>, "set env", 1, JS_CFUNC_generic_magic, 1),
                           JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
   JS_FreeAtom(ctx, env);
 
   JS_SetPropertyStr(ctx, process, "platform", JS_NewString(ctx, platform_name()));
   JS_SetPropertyStr(ctx, process, "exitCode", JS_UNDEFINED);
-  JS_SetPropertyStr(ctx, process, "exit", JS_NewCFunction(ctx, js_exit, "exit", 1));
-  JS_SetPropertyStr(ctx, process, "cwd", JS_NewCFunction(ctx, js_cwd, "cwd", 0));
-  JS_SetPropertyStr(ctx, process, "nextTick", JS_NewCFunction(ctx, js_next_tick, "nextTick", 1));
+  JS_SetPropertyStr(ctx, process, "exit", JS_NewCFunction(ctx, guarded<js_exit>, "exit", 1));
+  JS_SetPropertyStr(ctx, process, "cwd", JS_NewCFunction(ctx, guarded<js_cwd>, "cwd", 0));
+  JS_SetPropertyStr(ctx, process, "nextTick", JS_NewCFunction(ctx, guarded<js_next_tick>, "nextTick", 1));
   JS_SetPropertyStr(ctx, process, "stdout", make_stream(ctx, 1, 1));
   JS_SetPropertyStr(ctx, process, "stderr", make_stream(ctx, 2, 2));
   install_process_events(r, process);

@@ -11,7 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "module_source.h"
 #include "norv_runtime.h"
+#include "primordials.h"
 #include "quickjs.h"
 
 namespace norv {
@@ -42,11 +44,9 @@ struct Runtime {
   JSRuntime* engine = nullptr;
   JSContext* context = nullptr;
 
-  // Where modules come from: the provider under `root`, or files below `folder`.
-  ModuleProvider provider = nullptr;
-  void* user = nullptr;
-  std::string root;    // "/" for the loader; ends with "/"
-  std::string folder;  // file mode: the main script's folder ("" for the current one)
+  Primordials primordials;  // the engine's originals, captured before any script runs
+
+  ModuleSource source;  // packed or loose, chosen once at start
   std::unordered_map<std::string, std::unique_ptr<ModuleRecord>> modules;  // by name
   std::unordered_map<std::string, ModuleRecord*> modules_by_file;
   std::unordered_set<std::string> missing;
@@ -66,6 +66,11 @@ struct Runtime {
 
   // process.on listeners: event name -> array of { fn, once }.
   JSValue process_listeners = JS_UNDEFINED;
+
+  // Loaded built-ins: name -> module object (its `exports` is what scripts get);
+  // native halves by name.
+  std::unordered_map<std::string, JSValue> builtin_modules;
+  std::unordered_map<std::string, JSValue> builtin_bindings;
 
   bool exiting = false;
   int32_t exit_code = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "builtins.h"
 #include "console.h"
 #include "error_message.h"
 #include "event_loop.h"
@@ -42,6 +43,8 @@ void destroy(Runtime* r) {
     free_event_loop(*r);
     free_modules(*r);
     free_process_events(*r);
+    free_builtins(*r);
+    free_primordials(r->context, r->primordials);
     JS_FreeContext(r->context);
   }
   if (r->engine) JS_FreeRuntime(r->engine);
@@ -63,16 +66,13 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
       return nullptr;
     }
     JS_SetContextOpaque(r->context, r);
-    r->provider = provider;
-    r->user = user;
-    if (provider) {
-      r->root = root ? root : "/";
-      if (r->root.empty() || r->root.back() != '/') r->root += '/';
-    }
+    capture_primordials(r->context, r->primordials);
+    r->source = make_module_source(root, provider, user);
     install_module_loader(*r);
     install_event_loop(*r);
     install_console(r->context);
     install_error_extras(r->context);
+    install_builtins(*r);
     return r;
   } catch (const std::exception&) {
     // Only running out of memory throws here.
@@ -103,10 +103,7 @@ int run(Runtime& r, const char* name, int32_t* exit_code) {
   JS_UpdateStackTop(r.engine);
   JS_SetMaxStackSize(r.engine, engine_stack_limit());
   std::string run_name = name ? name : "";
-  if (r.provider) {
-    while (!run_name.empty() && run_name.front() == '/') run_name.erase(0, 1);
-  }
-  install_process(r, r.provider ? "/" + run_name : run_name + ".js");
+  install_process(r, main_script_path(r.source, main_module_name(r.source, run_name)));
 
   bool go_on = check_result(r, run_main_module(r, run_name)) && run_jobs(r);
   if (go_on) run_event_loop(r);

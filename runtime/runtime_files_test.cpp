@@ -7,6 +7,7 @@
 #include <string>
 
 #include "norv_runtime.h"
+#include "runtime_error_message.h"
 
 namespace norv {
 namespace {
@@ -40,10 +41,7 @@ class FileMode : public testing::Test {
     int result = norv_run_script(handle, name.c_str(), &code);
     out_ = testing::internal::GetCapturedStdout();
     if (result != 0) {
-      uint32_t size = norv_get_error_msg(handle, nullptr, 0);
-      error_.assign(size, '\0');
-      norv_get_error_msg(handle, error_.data(), size);
-      error_.pop_back();
+      error_ = runtime_error_message(handle);
       code = -1000;
     }
     norv_shutdown(handle);

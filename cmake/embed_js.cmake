@@ -1,0 +1,27 @@
+# Writes a C++ source holding the texts of the runtime's JavaScript halves.
+# cmake -DOUTPUT=file.cpp -DBASE=dir -DFILES=a.js,b/c.js -P embed_js.cmake
+# A file's built-in name is its path below BASE without ".js".
+string(REPLACE "," ";" files "${FILES}")
+set(body "// Generated from the runtime's js/ folder; do not edit.\n#include \"embedded_js.h\"\n\nnamespace norv {\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(file IN LISTS files)
+  file(READ "${BASE}/${file}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char text${index}[] = {\n${bytes}0x00};\n")
+  string(REGEX REPLACE "\\.js$" "" name "${file}")
+  string(APPEND table "    {\"${name}\", reinterpret_cast<const char*>(text${index}), ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst EmbeddedScript kEmbeddedScripts[] = {\n${table}    {nullptr, nullptr, 0}};\n\n}  // namespace norv\n")
+# Rewritten only when changed, so that an unchanged text recompiles nothing.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${body}")

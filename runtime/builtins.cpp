@@ -1,0 +1,259 @@
+#include "builtins.h"
+
+#include <cstring>
+#include <vector>
+
+#include "embedded_js.h"
+#include "js_value.h"
+#include "runtime.h"
+
+namespace norv {
+
+JSValue init_util_binding(JSContext* ctx);
+
+namespace {
+
+// The one list of built-ins. A module with a JavaScript half needs its entry
+// here too, with nullptr when it has no native half.
+const BuiltinModule kBuiltins[] = {
+    {"util", init_util_binding},
+};
+
+// Globals that come from built-ins, loaded on first access.
+const LazyGlobal kLazyGlobals[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+constexpr std::string_view kNodePrefix = "node:";
+constexpr std::string_view kInternalPrefix = "internal/";
+
+const BuiltinModule* find_builtin(std::string_view name) {
+  for (const BuiltinModule& m : kBuiltins)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+const EmbeddedScript* find_script(std::string_view name) {
+  for (const EmbeddedScript* s = kEmbeddedScripts; s->name; ++s)
+    if (name == s->name) return s;
+  return nullptr;
+}
+
+JSValue throw_unknown_builtin(JSContext* ctx, std::string_view name) {
+  return throw_error(ctx, "No such built-in module: node:" + std::string(name), "ERR_UNKNOWN_BUILTIN_MODULE");
+}
+
+// A new object without going through setters a script put on Object.prototype.
+void define(JSContext* ctx, JSValueConst object, const char* name, JSValue value, int flags = JS_PROP_C_W_E) {
+  check(JS_DefinePropertyValueStr(ctx, object, name, value, flags));
+}
+
+JSValue module_exports(JSContext* ctx, JSValueConst module) { return JS_GetPropertyStr(ctx, module, "exports"); }
+
+// require() inside a built-in: built-ins only, internal ones included.
+JSValue js_builtin_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  if (argc < 1 || !JS_IsString(argv[0]))
+    return throw_error(ctx, "The \"id\" argument must be of type string", "ERR_INVALID_ARG_TYPE",
+                       ErrorKind::TypeError);
+  std::string name = to_text(ctx, argv[0]);
+  if (std::string_view(name).starts_with(kNodePrefix)) name.erase(0, kNodePrefix.size());
+  return require_builtin(ctx, name);
+}
+
+JSValue js_internal_binding(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  return builtin_binding(ctx, to_text(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+}
+
+// Runs a built-in's JavaScript half; the module object is cached before it
+// runs, so that a cycle between built-ins sees the exports so far.
+JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const EmbeddedScript& script) {
+  static constexpr char kOpening[] = "(function (exports, require, module, internalBinding) {'use strict';";
+  std::string code;
+  code.reserve(sizeof kOpening + script.size + 4);
+  code += kOpening;
+  code.append(script.source, script.size);
+  code += "\n})";
+  std::string file_name = "node:" + name;
+
+  Value module = take(ctx, JS_NewObject(ctx));
+  Value exports = take(ctx, JS_NewObject(ctx));
+  define(ctx, module.v, "exports", exports.dup());
+  define(ctx, module.v, "id", JS_NewString(ctx, name.c_str()));
+  r.builtin_modules.emplace(name, module.dup());
+  auto forget = [&] {
+    auto found = r.builtin_modules.find(name);
+    if (found == r.builtin_modules.end()) return;
+    JS_FreeValue(ctx, found->second);
+    r.builtin_modules.erase(found);
+  };
+  try {
+    Value function = take(ctx, JS_Eval(ctx, code.c_str(), code.size(), file_name.c_str(), JS_EVAL_TYPE_GLOBAL));
+    Value require = take(ctx, JS_NewCFunction(ctx, guarded<js_builtin_require>, "require", 1));
+    Value binding = take(ctx, JS_NewCFunction(ctx, guarded<js_internal_binding>, "internalBinding", 1));
+    JSValueConst args[] = {exports.v, require.v, module.v, binding.v};
+    take(ctx, JS_Call(ctx, function.v, exports.v, 4, args));
+    return module_exports(ctx, module.v);
+  } catch (...) {
+    forget();
+    throw;
+  }
+}
+
+JSValue load_builtin(JSContext* ctx, std::string_view name) {
+  Runtime& r = runtime_of(ctx);
+  std::string key(name);
+  auto found = r.builtin_modules.find(key);
+  if (found != r.builtin_modules.end()) return module_exports(ctx, found->second);
+  const BuiltinModule* entry = find_builtin(name);
+  if (!entry) return throw_unknown_builtin(ctx, name);
+  if (const EmbeddedScript* script = find_script(name)) return run_script(ctx, r, key, *script);
+  // Only a native half: that object is the module.
+  Value exports = take(ctx, builtin_binding(ctx, name));
+  Value module = take(ctx, JS_NewObject(ctx));
+  define(ctx, module.v, "exports", exports.dup());
+  r.builtin_modules.emplace(key, module.release());
+  return exports.release();
+}
+
+// Own enumerable string keys of a built-in's exports, "default" left out.
+std::vector<std::string> export_names(JSContext* ctx, JSValueConst exports) {
+  std::vector<std::string> names;
+  if (!JS_IsObject(exports)) return names;
+  JSPropertyEnum* properties = nullptr;
+  uint32_t count = 0;
+  check(JS_GetOwnPropertyNames(ctx, &properties, &count, exports, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY));
+  struct Free {
+    JSContext* ctx;
+    JSPropertyEnum* properties;
+    uint32_t count;
+    ~Free() {
+      for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, properties[i].atom);
+      js_free(ctx, properties);
+    }
+  } free_later{ctx, properties, count};
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* text = JS_AtomToCString(ctx, properties[i].atom);
+    if (!text) throw ScriptException();
+    std::string name = text;
+    JS_FreeCString(ctx, text);
+    if (name != "default") names.push_back(std::move(name));
+  }
+  return names;
+}
+
+int init_builtin_facade(JSContext* ctx, JSModuleDef* def) {
+  return guard_or(ctx, -1, [&] {
+    Atom atom(ctx, JS_GetModuleName(ctx, def));
+    const char* text = JS_AtomToCString(ctx, atom.atom);
+    if (!text) throw ScriptException();
+    std::string module_name = text;
+    JS_FreeCString(ctx, text);
+    std::optional<std::string> builtin = builtin_of_module_name(module_name);
+    Value exports = take(ctx, require_builtin(ctx, builtin ? *builtin : module_name));
+    for (const std::string& name : export_names(ctx, exports.v)) {
+      JSValue value = JS_GetPropertyStr(ctx, exports.v, name.c_str());
+      if (JS_IsException(value)) return -1;
+      // Names that appeared since the facade was made are not exports: skip them.
+      if (JS_SetModuleExport(ctx, def, name.c_str(), value) < 0 && JS_HasException(ctx)) return -1;
+    }
+    return JS_SetModuleExport(ctx, def, "default", exports.release());
+  });
+}
+
+// A lazy global's accessor; data holds the global's name, the built-in and the export.
+JSValue js_lazy_global(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int setter, JSValue* data) {
+  std::string global_name = to_text(ctx, data[0]);
+  Value value;
+  if (setter) {
+    value = Value(ctx, JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+  } else {
+    Value exports = take(ctx, require_builtin(ctx, to_text(ctx, data[1])));
+    Atom export_name(ctx, JS_ValueToAtom(ctx, data[2]));
+    value = take(ctx, JS_GetProperty(ctx, exports.v, export_name.atom));
+  }
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  check(JS_DefinePropertyValueStr(ctx, global.v, global_name.c_str(), value.dup(),
+                                  JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE));
+  return setter ? JS_UNDEFINED : value.release();
+}
+
+}  // namespace
+
+bool is_builtin(std::string_view name) {
+  return !name.starts_with(kInternalPrefix) && find_builtin(name) != nullptr;
+}
+
+std::optional<std::string> builtin_of_specifier(std::string_view specifier) {
+  if (specifier.starts_with(kNodePrefix)) return std::string(specifier.substr(kNodePrefix.size()));
+  if (is_builtin(specifier)) return std::string(specifier);
+  return std::nullopt;
+}
+
+JSValue require_builtin(JSContext* ctx, std::string_view name) {
+  return guard(ctx, [&] { return load_builtin(ctx, name); });
+}
+
+JSValue builtin_binding(JSContext* ctx, std::string_view name) {
+  return guard(ctx, [&]() -> JSValue {
+    Runtime& r = runtime_of(ctx);
+    std::string key(name);
+    auto found = r.builtin_bindings.find(key);
+    if (found != r.builtin_bindings.end()) return JS_DupValue(ctx, found->second);
+    const BuiltinModule* entry = find_builtin(name);
+    if (!entry || !entry->native_init) return throw_error(ctx, "No such binding: " + key);
+    Value binding = take(ctx, entry->native_init(ctx));
+    r.builtin_bindings.emplace(key, binding.dup());
+    return binding.release();
+  });
+}
+
+std::string builtin_module_name(std::string_view builtin) {
+  return std::string(kNodePrefix) + std::string(builtin);
+}
+
+std::optional<std::string> builtin_of_module_name(std::string_view module_name) {
+  if (!module_name.starts_with(kNodePrefix)) return std::nullopt;
+  return std::string(module_name.substr(kNodePrefix.size()));
+}
+
+JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin) {
+  return guard_or(ctx, static_cast<JSModuleDef*>(nullptr), [&]() -> JSModuleDef* {
+    if (!is_builtin(builtin)) {
+      throw_unknown_builtin(ctx, builtin);
+      return nullptr;
+    }
+    Value exports = take(ctx, require_builtin(ctx, builtin));
+    std::vector<std::string> names = export_names(ctx, exports.v);
+    JSModuleDef* def = JS_NewCModule(ctx, builtin_module_name(builtin).c_str(), init_builtin_facade);
+    if (!def) return nullptr;
+    check(JS_AddModuleExport(ctx, def, "default"));
+    for (const std::string& name : names) check(JS_AddModuleExport(ctx, def, name.c_str()));
+    return def;
+  });
+}
+
+void install_lazy_globals(JSContext* ctx, std::span<const LazyGlobal> table) {
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  for (const LazyGlobal& g : table) {
+    if (!g.global_name) continue;
+    Value data[] = {take(ctx, JS_NewString(ctx, g.global_name)), take(ctx, JS_NewString(ctx, g.builtin)),
+                    take(ctx, JS_NewString(ctx, g.export_name))};
+    JSValue values[] = {data[0].v, data[1].v, data[2].v};
+    Value getter = take(ctx, JS_NewCFunctionData(ctx, guarded_data<js_lazy_global>, 0, 0, 3, values));
+    Value setter = take(ctx, JS_NewCFunctionData(ctx, guarded_data<js_lazy_global>, 1, 1, 3, values));
+    Atom name(ctx, g.global_name);
+    check(JS_DefinePropertyGetSet(ctx, global.v, name.atom, getter.release(), setter.release(),
+                                  JS_PROP_CONFIGURABLE));
+  }
+}
+
+void install_builtins(Runtime& r) { install_lazy_globals(r.context, kLazyGlobals); }
+
+void free_builtins(Runtime& r) {
+  for (auto& [name, module] : r.builtin_modules) JS_FreeValue(r.context, module);
+  r.builtin_modules.clear();
+  for (auto& [name, binding] : r.builtin_bindings) JS_FreeValue(r.context, binding);
+  r.builtin_bindings.clear();
+}
+
+}  // namespace norv

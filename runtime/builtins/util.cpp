@@ -1,0 +1,51 @@
+// internalBinding('util'): the runtime's own inspector and formatter, so that
+// util.inspect and util.format print exactly what console.log prints.
+#include <climits>
+
+#include "console.h"
+#include "inspect.h"
+#include "js_value.h"
+
+namespace norv {
+namespace {
+
+// inspect(value, options): options.depth (a number, or null for no limit) and
+// options.showHidden.
+JSValue js_inspect(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  InspectOptions options;
+  if (argc > 1 && JS_IsObject(argv[1])) {
+    Value depth = take(ctx, JS_GetPropertyStr(ctx, argv[1], "depth"));
+    if (JS_IsNull(depth.v)) {
+      options.depth = INT_MAX;
+    } else if (JS_IsNumber(depth.v)) {
+      double d = 0;
+      check(JS_ToFloat64(ctx, &d, depth.v));
+      options.depth = d >= INT_MAX ? INT_MAX : d < 0 ? -1 : static_cast<int>(d);
+    }
+    Value hidden = take(ctx, JS_GetPropertyStr(ctx, argv[1], "showHidden"));
+    options.show_hidden = check(JS_ToBool(ctx, hidden.v)) != 0;
+  }
+  std::string text = inspect_with(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, options);
+  return JS_NewStringLen(ctx, text.data(), text.size());
+}
+
+JSValue js_format(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  std::string text = format_values(ctx, argc, argv);
+  return JS_NewStringLen(ctx, text.data(), text.size());
+}
+
+const JSCFunctionListEntry kFunctions[] = {
+    function_entry("inspect", 2, guarded<js_inspect>),
+    function_entry("format", 1, guarded<js_format>),
+};
+
+}  // namespace
+
+JSValue init_util_binding(JSContext* ctx) {
+  JSValue binding = JS_NewObject(ctx);
+  if (JS_IsException(binding)) return binding;
+  JS_SetPropertyFunctionList(ctx, binding, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+  return binding;
+}
+
+}  // namespace norv

@@ -1,0 +1,34 @@
+// What the runtime keeps of the engine's originals, captured before any script
+// runs, so that a script replacing globals or prototypes cannot change what the
+// runtime does.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quickjs.h"
+
+namespace norv {
+
+struct Primordials {
+  std::vector<std::pair<std::string, JSAtom>> symbols;  // "toPrimitive" -> Symbol.toPrimitive
+  JSValue error_constructor = JS_UNDEFINED;              // Error
+};
+
+// Captures the originals of `ctx` into `p`, which must outlive the engine's use
+// of them; well_known_symbol() answers from it from now on.
+void capture_primordials(JSContext* ctx, Primordials& p);
+
+// The original Error constructor (a new reference), or the global one in a
+// context whose originals were not captured.
+JSValue original_error_constructor(JSContext* ctx);
+
+// Releases what capture_primordials took.
+void free_primordials(JSContext* ctx, Primordials& p);
+
+// The captured Symbol[name] as a new atom, or JS_ATOM_NULL when nothing was
+// captured under that name.
+JSAtom captured_symbol(JSContext* ctx, const char* name);
+
+}  // namespace norv
