@@ -93,7 +93,7 @@ JSValue make_require(JSContext* ctx, const ModuleRecord& m) {
   Runtime& r = runtime_of(ctx);
   ModuleRecord* main = r.modules.count(r.main_name) ? r.modules[r.main_name].get() : nullptr;
   if (main && !main->es_module && JS_IsObject(main->module_object))
-    JS_SetPropertyStr(ctx, require, "main", JS_DupValue(ctx, main->module_object));
+    JS_DefinePropertyValueStr(ctx, require, "main", JS_DupValue(ctx, main->module_object), JS_PROP_C_W_E);
   return require;
 }
 
@@ -115,10 +115,10 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m) {
     JS_FreeValue(ctx, module);
     return exports;
   }
-  JS_SetPropertyStr(ctx, module, "exports", JS_DupValue(ctx, exports));
-  JS_SetPropertyStr(ctx, module, "id", JS_NewString(ctx, m.name.c_str()));
-  JS_SetPropertyStr(ctx, module, "filename", JS_NewString(ctx, path.c_str()));
-  JS_SetPropertyStr(ctx, module, "loaded", JS_FALSE);
+  JS_DefinePropertyValueStr(ctx, module, "exports", JS_DupValue(ctx, exports), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, module, "id", JS_NewString(ctx, m.name.c_str()), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, module, "filename", JS_NewString(ctx, path.c_str()), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, module, "loaded", JS_FALSE, JS_PROP_C_W_E);
   m.module_object = module;
   m.state = ModuleRecord::State::Loading;
 
@@ -154,7 +154,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m) {
   JS_FreeValue(ctx, result);
   m.state = ModuleRecord::State::Loaded;
   std::string().swap(m.source);
-  JS_SetPropertyStr(ctx, module, "loaded", JS_TRUE);
+  JS_DefinePropertyValueStr(ctx, module, "loaded", JS_TRUE, JS_PROP_C_W_E);
   return module_exports(ctx, m);
 }
 

@@ -1,201 +1,151 @@
 #include "process_events.h"
 
+#include <algorithm>
+
 #include "js_value.h"
+#include "node_errors.h"
 
 namespace norv {
 namespace {
 
 enum Method { kOn, kOnce, kOff, kRemoveAll, kEmit, kListeners, kListenerCount };
 
-// The listener entries of `event`, an array of { fn, once } kept in
-// r.process_listeners; created when `create` is set, else undefined if none.
-JSValue entries_of(Runtime& r, JSValueConst event, bool create) {
+// The listeners live in C++ (Runtime::process_listeners), not in script
+// arrays, so that nothing a script does to Array.prototype changes them.
+std::vector<ProcessListener>* listeners_of(Runtime& r, JSAtom event) {
+  auto found = r.process_listeners.find(event);
+  return found == r.process_listeners.end() ? nullptr : &found->second;
+}
+
+void free_listener(JSContext* ctx, ProcessListener& l) {
+  JS_FreeValue(ctx, l.fn);
+  l.fn = JS_UNDEFINED;
+}
+
+void remove_event(Runtime& r, std::map<JSAtom, std::vector<ProcessListener>>::iterator it) {
+  for (ProcessListener& l : it->second) free_listener(r.context, l);
+  JS_FreeAtom(r.context, it->first);
+  r.process_listeners.erase(it);
+}
+
+// Removes the listener `id` of `event`; true when it was there.
+bool remove_listener(Runtime& r, JSAtom event, uint64_t id) {
+  auto found = r.process_listeners.find(event);
+  if (found == r.process_listeners.end()) return false;
+  auto& list = found->second;
+  auto at = std::find_if(list.begin(), list.end(), [&](const ProcessListener& l) { return l.id == id; });
+  if (at == list.end()) return false;
+  JSValue fn = at->fn;
+  list.erase(at);
+  JS_FreeValue(r.context, fn);
+  if (list.empty()) remove_event(r, found);
+  return true;
+}
+
+JSValue emit(Runtime& r, JSValueConst this_value, JSAtom event, int argc, JSValueConst* argv) {
   JSContext* ctx = r.context;
-  JSAtom key = JS_ValueToAtom(ctx, event);
-  if (key == JS_ATOM_NULL) return JS_EXCEPTION;
-  JSValue entries = JS_GetProperty(ctx, r.process_listeners, key);
-  if (create && JS_IsUndefined(entries)) {
-    entries = JS_NewArray(ctx);
-    if (!JS_IsException(entries) &&
-        JS_SetProperty(ctx, r.process_listeners, key, JS_DupValue(ctx, entries)) < 0) {
-      JS_FreeValue(ctx, entries);
-      entries = JS_EXCEPTION;
-    }
-  }
-  JS_FreeAtom(ctx, key);
-  return entries;
-}
-
-uint32_t length_of(JSContext* ctx, JSValueConst array) {
-  uint32_t length = 0;
-  JSValue value = JS_GetPropertyStr(ctx, array, "length");
-  JS_ToUint32(ctx, &length, value);
-  JS_FreeValue(ctx, value);
-  return length;
-}
-
-// Calls array.splice(index, 1).
-void remove_at(JSContext* ctx, JSValueConst array, uint32_t index) {
-  JSValue splice = JS_GetPropertyStr(ctx, array, "splice");
-  JSValue args[] = {JS_NewUint32(ctx, index), JS_NewInt32(ctx, 1)};
-  JS_FreeValue(ctx, JS_Call(ctx, splice, array, 2, args));
-  JS_FreeValue(ctx, splice);
-}
-
-JSValue emit(Runtime& r, JSValueConst this_value, JSValueConst event, int argc, JSValueConst* argv) {
-  JSContext* ctx = r.context;
-  JSValue entries = entries_of(r, event, false);
-  if (JS_IsException(entries)) return entries;
-  if (JS_IsUndefined(entries)) return JS_FALSE;
+  std::vector<ProcessListener>* live = listeners_of(r, event);
+  if (!live || live->empty()) return JS_FALSE;
   // Listeners added or removed while emitting count from the next emit.
-  JSValue copy = JS_GetPropertyStr(ctx, entries, "slice");
-  JSValue snapshot = JS_Call(ctx, copy, entries, 0, nullptr);
-  JS_FreeValue(ctx, copy);
-  if (JS_IsException(snapshot)) {
-    JS_FreeValue(ctx, entries);
-    return snapshot;
+  std::vector<Value> fns;
+  std::vector<std::pair<uint64_t, bool>> entries;
+  for (const ProcessListener& l : *live) {
+    fns.emplace_back(ctx, JS_DupValue(ctx, l.fn));
+    entries.emplace_back(l.id, l.once);
   }
-  uint32_t count = length_of(ctx, snapshot);
-  JSValue result = count > 0 ? JS_TRUE : JS_FALSE;
-  for (uint32_t i = 0; i < count; ++i) {
-    JSValue entry = JS_GetPropertyUint32(ctx, snapshot, i);
-    JSValue fn = JS_GetPropertyStr(ctx, entry, "fn");
-    JSValue once = JS_GetPropertyStr(ctx, entry, "once");
-    if (JS_ToBool(ctx, once) > 0) {
-      for (uint32_t j = 0, n = length_of(ctx, entries); j < n; ++j) {
-        JSValue current = JS_GetPropertyUint32(ctx, entries, j);
-        bool same = JS_VALUE_GET_PTR(current) == JS_VALUE_GET_PTR(entry);
-        JS_FreeValue(ctx, current);
-        if (same) {
-          remove_at(ctx, entries, j);
-          break;
-        }
-      }
-    }
-    JSValue called = JS_Call(ctx, fn, this_value, argc, argv);
-    JS_FreeValue(ctx, once);
-    JS_FreeValue(ctx, fn);
-    JS_FreeValue(ctx, entry);
-    if (JS_IsException(called)) {
-      result = called;
-      break;
-    }
-    JS_FreeValue(ctx, called);
+  for (size_t i = 0; i < fns.size(); ++i) {
+    if (entries[i].second) remove_listener(r, event, entries[i].first);
+    take(ctx, JS_Call(ctx, fns[i].v, this_value, argc, argv));
   }
-  JS_FreeValue(ctx, snapshot);
-  JS_FreeValue(ctx, entries);
-  return result;
+  return JS_TRUE;
 }
 
 JSValue js_events(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
   Runtime& r = runtime_of(ctx);
-  JSValueConst event = argc >= 1 ? argv[0] : JS_UNDEFINED;
-  if (magic == kEmit) return emit(r, this_value, event, argc > 1 ? argc - 1 : 0, argv + 1);
-  if (magic == kRemoveAll) {
-    if (argc == 0) {
-      JS_FreeValue(ctx, r.process_listeners);
-      r.process_listeners = JS_NewObjectProto(ctx, JS_NULL);
-    } else {
-      JSAtom key = JS_ValueToAtom(ctx, event);
-      if (key == JS_ATOM_NULL) return JS_EXCEPTION;
-      JS_DeleteProperty(ctx, r.process_listeners, key, 0);
-      JS_FreeAtom(ctx, key);
-    }
+  if (magic == kRemoveAll && argc == 0) {
+    while (!r.process_listeners.empty()) remove_event(r, r.process_listeners.begin());
     return JS_DupValue(ctx, this_value);
   }
-  JSValue entries = entries_of(r, event, magic == kOn || magic == kOnce);
-  if (JS_IsException(entries)) return entries;
-  uint32_t length = JS_IsUndefined(entries) ? 0 : length_of(ctx, entries);
-  JSValue result = JS_UNDEFINED;
+  Atom event(ctx, JS_ValueToAtom(ctx, argc >= 1 ? argv[0] : JS_UNDEFINED));
+  if (magic == kEmit) return emit(r, this_value, event.atom, argc > 1 ? argc - 1 : 0, argv + 1);
+  std::vector<ProcessListener>* list = listeners_of(r, event.atom);
   switch (magic) {
     case kOn:
     case kOnce: {
-      if (argc < 2 || !JS_IsFunction(ctx, argv[1])) {
-        JS_FreeValue(ctx, entries);
-        return JS_ThrowTypeError(ctx, "The \"listener\" argument must be a function");
+      if (argc < 2 || !JS_IsFunction(ctx, argv[1]))
+        return throw_invalid_arg_type(ctx, "listener", "function", argc < 2 ? JS_UNDEFINED : argv[1]);
+      if (!list) {
+        auto [it, inserted] = r.process_listeners.emplace(JS_DupAtom(ctx, event.atom), std::vector<ProcessListener>{});
+        list = &it->second;
       }
-      JSValue entry = JS_NewObject(ctx);
-      JS_SetPropertyStr(ctx, entry, "fn", JS_DupValue(ctx, argv[1]));
-      JS_SetPropertyStr(ctx, entry, "once", JS_NewBool(ctx, magic == kOnce));
-      JS_SetPropertyUint32(ctx, entries, length, entry);
-      result = JS_DupValue(ctx, this_value);
-      break;
+      list->push_back(ProcessListener{r.next_listener_id++, JS_DupValue(ctx, argv[1]), magic == kOnce});
+      return JS_DupValue(ctx, this_value);
     }
     case kOff:
       // Like Node, the most recently added instance goes.
-      for (uint32_t i = length; argc >= 2 && i-- > 0;) {
-        JSValue entry = JS_GetPropertyUint32(ctx, entries, i);
-        JSValue fn = JS_GetPropertyStr(ctx, entry, "fn");
-        bool same = JS_VALUE_GET_PTR(fn) == JS_VALUE_GET_PTR(argv[1]) && JS_IsObject(argv[1]);
-        JS_FreeValue(ctx, fn);
-        JS_FreeValue(ctx, entry);
-        if (same) {
-          remove_at(ctx, entries, i);
-          break;
+      if (list && argc >= 2) {
+        for (size_t i = list->size(); i-- > 0;) {
+          if (JS_IsObject(argv[1]) && JS_VALUE_GET_PTR((*list)[i].fn) == JS_VALUE_GET_PTR(argv[1])) {
+            remove_listener(r, event.atom, (*list)[i].id);
+            break;
+          }
         }
       }
-      result = JS_DupValue(ctx, this_value);
-      break;
+      return JS_DupValue(ctx, this_value);
+    case kRemoveAll:
+      if (list) remove_event(r, r.process_listeners.find(event.atom));
+      return JS_DupValue(ctx, this_value);
     case kListeners: {
-      result = JS_NewArray(ctx);
-      for (uint32_t i = 0; i < length; ++i) {
-        JSValue entry = JS_GetPropertyUint32(ctx, entries, i);
-        JS_SetPropertyUint32(ctx, result, i, JS_GetPropertyStr(ctx, entry, "fn"));
-        JS_FreeValue(ctx, entry);
-      }
-      break;
+      Value result = take(ctx, JS_NewArray(ctx));
+      for (uint32_t i = 0; list && i < list->size(); ++i)
+        check(JS_DefinePropertyValueUint32(ctx, result.v, i, JS_DupValue(ctx, (*list)[i].fn), JS_PROP_C_W_E));
+      return result.release();
     }
     case kListenerCount:
-      result = JS_NewUint32(ctx, length);
-      break;
+      return JS_NewUint32(ctx, list ? static_cast<uint32_t>(list->size()) : 0);
+    default:
+      return JS_UNDEFINED;
   }
-  JS_FreeValue(ctx, entries);
-  return result;
 }
 
 }  // namespace
 
 void install_process_events(Runtime& r, JSValueConst process) {
-  JSContext* ctx = r.context;
-  JS_FreeValue(ctx, r.process_listeners);
-  r.process_listeners = JS_NewObjectProto(ctx, JS_NULL);
-  struct {
-    const char* name;
-    int length;
-    Method method;
-  } methods[] = {{"on", 2, kOn},          {"addListener", 2, kOn},          {"once", 2, kOnce},
-                 {"off", 2, kOff},        {"removeListener", 2, kOff},      {"removeAllListeners", 1, kRemoveAll},
-                 {"emit", 1, kEmit},      {"listeners", 1, kListeners},     {"listenerCount", 1, kListenerCount}};
-  for (const auto& m : methods)
-    JS_SetPropertyStr(ctx, process, m.name,
-                      JS_NewCFunctionMagic(ctx, guarded_magic<js_events>, m.name, m.length, JS_CFUNC_generic_magic, m.method));
+  static const JSCFunctionListEntry kMethods[] = {
+      function_entry("on", 2, guarded_magic<js_events>, kOn),
+      function_entry("addListener", 2, guarded_magic<js_events>, kOn),
+      function_entry("once", 2, guarded_magic<js_events>, kOnce),
+      function_entry("off", 2, guarded_magic<js_events>, kOff),
+      function_entry("removeListener", 2, guarded_magic<js_events>, kOff),
+      function_entry("removeAllListeners", 1, guarded_magic<js_events>, kRemoveAll),
+      function_entry("emit", 1, guarded_magic<js_events>, kEmit),
+      function_entry("listeners", 1, guarded_magic<js_events>, kListeners),
+      function_entry("listenerCount", 1, guarded_magic<js_events>, kListenerCount),
+  };
+  JS_SetPropertyFunctionList(r.context, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
 }
 
 bool has_process_listeners(Runtime& r, const char* event) {
-  if (!JS_IsObject(r.process_listeners)) return false;
-  JSValue entries = JS_GetPropertyStr(r.context, r.process_listeners, event);
-  bool any = JS_IsObject(entries) && length_of(r.context, entries) > 0;
-  JS_FreeValue(r.context, entries);
-  return any;
+  JSAtom atom = JS_NewAtom(r.context, event);
+  if (atom == JS_ATOM_NULL) {
+    JS_FreeValue(r.context, JS_GetException(r.context));
+    return false;
+  }
+  std::vector<ProcessListener>* list = listeners_of(r, atom);
+  JS_FreeAtom(r.context, atom);
+  return list && !list->empty();
 }
 
 JSValue emit_process_event(Runtime& r, const char* event, int argc, JSValueConst* argv) {
-  JSContext* ctx = r.context;
-  JSValue global = JS_GetGlobalObject(ctx);
-  JSValue process = JS_GetPropertyStr(ctx, global, "process");
-  JS_FreeValue(ctx, global);
-  JSValue name = JS_NewString(ctx, event);
-  JSValue result = emit(r, process, name, argc, argv);
-  JS_FreeValue(ctx, name);
-  JS_FreeValue(ctx, process);
-  if (JS_IsException(result)) return result;
-  JS_FreeValue(ctx, result);
-  return JS_UNDEFINED;
+  return guard(r.context, [&] {
+    Atom atom(r.context, event);
+    JS_FreeValue(r.context, take(r.context, emit(r, r.process, atom.atom, argc, argv)).release());
+    return JS_UNDEFINED;
+  });
 }
 
 void free_process_events(Runtime& r) {
-  JS_FreeValue(r.context, r.process_listeners);
-  r.process_listeners = JS_UNDEFINED;
+  while (!r.process_listeners.empty()) remove_event(r, r.process_listeners.begin());
 }
 
 }  // namespace norv

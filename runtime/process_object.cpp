@@ -1,9 +1,11 @@
 #include "process_object.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "host_system.h"
 #include "js_value.h"
+#include "node_errors.h"
 #include "own_path.h"
 #include "process_events.h"
 
@@ -15,24 +17,41 @@ void flush_output_now() {
   std::fflush(stderr);
 }
 
+// process.exitCode as Node 20 keeps it: any integer, or a string holding one,
+// or undefined/null; anything else throws Node's error and keeps the old value.
+JSValue store_exit_code(JSContext* ctx, JSValueConst value) {
+  if (!JS_IsUndefined(value) && !JS_IsNull(value)) {
+    Value checked(ctx, JS_DupValue(ctx, value));
+    if (JS_IsString(value)) {
+      double number = 0;
+      if (!to_text(ctx, value).empty() && JS_ToFloat64(ctx, &number, value) == 0 && std::isfinite(number) &&
+          number == std::trunc(number))
+        checked = Value(ctx, JS_NewFloat64(ctx, number));
+    }
+    take(ctx, validate_integer(ctx, "code", checked.v));
+  }
+  Runtime& r = runtime_of(ctx);
+  JS_FreeValue(ctx, r.exit_code_value);
+  r.exit_code_value = JS_DupValue(ctx, value);
+  return JS_UNDEFINED;
+}
+
+// get exitCode (magic 0), set exitCode (1).
+JSValue js_exit_code(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
+  if (magic == 0) return JS_DupValue(ctx, runtime_of(ctx).exit_code_value);
+  return store_exit_code(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+}
+
 JSValue js_exit(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   Runtime& r = runtime_of(ctx);
-  int32_t code = 0;
-  if (argc >= 1 && !JS_IsUndefined(argv[0])) {
-    if (JS_ToInt32(ctx, &code, argv[0])) return JS_EXCEPTION;
-  } else {
-    code = process_exit_code(r);
-  }
+  if (argc >= 1 && !JS_IsUndefined(argv[0])) take(ctx, store_exit_code(ctx, argv[0]));
   r.exiting = true;
-  r.exit_code = code;
+  r.exit_code = process_exit_code(r);
   flush_output_now();
   // An error that no try/catch can stop unwinds every script frame to the runtime.
-  JSValue error = JS_NewError(ctx);
-  if (JS_IsException(error)) return error;
-  JS_DefinePropertyValueStr(ctx, error, "message", JS_NewString(ctx, "process.exit"),
-                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  JS_SetUncatchableError(ctx, error, true);
-  return JS_Throw(ctx, error);
+  Value error = take(ctx, new_error(ctx, "process.exit"));
+  JS_SetUncatchableError(ctx, error.v, true);
+  return JS_Throw(ctx, error.release());
 }
 
 JSValue js_cwd(JSContext* ctx, JSValueConst, int, JSValueConst*) {
@@ -87,7 +106,7 @@ JSValue js_env(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* 
     env = JS_NewObject(ctx);
     if (JS_IsException(env)) return env;
     for (const auto& [name, value] : environment_variables())
-      JS_SetPropertyStr(ctx, env, name.c_str(), JS_NewStringLen(ctx, value.data(), value.size()));
+      JS_DefinePropertyValueStr(ctx, env, name.c_str(), JS_NewStringLen(ctx, value.data(), value.size()), JS_PROP_C_W_E);
   }
   if (JS_DefinePropertyValueStr(ctx, this_value, "env", JS_DupValue(ctx, env), JS_PROP_C_W_E) < 0) {
     JS_FreeValue(ctx, env);
@@ -136,7 +155,12 @@ void install_process(Runtime& r, const std::string& main_module) {
   JS_FreeAtom(ctx, env);
 
   JS_SetPropertyStr(ctx, process, "platform", JS_NewString(ctx, platform_name()));
-  JS_SetPropertyStr(ctx, process, "exitCode", JS_UNDEFINED);
+  JSAtom exit_code = JS_NewAtom(ctx, "exitCode");
+  JS_DefinePropertyGetSet(ctx, process, exit_code,
+                          JS_NewCFunctionMagic(ctx, guarded_magic<js_exit_code>, "get", 0, JS_CFUNC_generic_magic, 0),
+                          JS_NewCFunctionMagic(ctx, guarded_magic<js_exit_code>, "set", 1, JS_CFUNC_generic_magic, 1),
+                          JS_PROP_ENUMERABLE);
+  JS_FreeAtom(ctx, exit_code);
   JS_SetPropertyStr(ctx, process, "exit", JS_NewCFunction(ctx, guarded<js_exit>, "exit", 1));
   JS_SetPropertyStr(ctx, process, "cwd", JS_NewCFunction(ctx, guarded<js_cwd>, "cwd", 0));
   JS_SetPropertyStr(ctx, process, "nextTick", JS_NewCFunction(ctx, guarded<js_next_tick>, "nextTick", 1));
@@ -144,6 +168,8 @@ void install_process(Runtime& r, const std::string& main_module) {
   JS_SetPropertyStr(ctx, process, "stderr", make_stream(ctx, 2, 2));
   install_process_events(r, process);
 
+  JS_FreeValue(ctx, r.process);
+  r.process = JS_DupValue(ctx, process);
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyStr(ctx, global, "process", process);
   JS_SetPropertyStr(ctx, global, "global", JS_DupValue(ctx, global));
@@ -151,23 +177,25 @@ void install_process(Runtime& r, const std::string& main_module) {
 }
 
 int32_t process_exit_code(Runtime& r) {
-  JSContext* ctx = r.context;
-  JSValue global = JS_GetGlobalObject(ctx);
-  JSValue process = JS_GetPropertyStr(ctx, global, "process");
-  JS_FreeValue(ctx, global);
+  // Only integers and strings holding one get here: set_exit_code checked them.
   int32_t code = 0;
-  if (JS_IsObject(process)) {
-    JSValue value = JS_GetPropertyStr(ctx, process, "exitCode");
-    if (JS_IsException(value)) {
-      JS_FreeValue(ctx, JS_GetException(ctx));
-    } else if (!JS_IsUndefined(value) && !JS_IsNull(value) && JS_ToInt32(ctx, &code, value)) {
-      JS_FreeValue(ctx, JS_GetException(ctx));
-      code = 0;
-    }
-    JS_FreeValue(ctx, value);
+  if (JS_IsUndefined(r.exit_code_value) || JS_IsNull(r.exit_code_value)) return 0;
+  if (JS_ToInt32(r.context, &code, r.exit_code_value)) {
+    JS_FreeValue(r.context, JS_GetException(r.context));
+    return 0;
   }
-  JS_FreeValue(ctx, process);
   return code;
+}
+
+JSValue set_exit_code(JSContext* ctx, JSValueConst value) {
+  return guard(ctx, [&] { return store_exit_code(ctx, value); });
+}
+
+void free_process(Runtime& r) {
+  JS_FreeValue(r.context, r.process);
+  r.process = JS_UNDEFINED;
+  JS_FreeValue(r.context, r.exit_code_value);
+  r.exit_code_value = JS_UNDEFINED;
 }
 
 void flush_output() { flush_output_now(); }

@@ -19,6 +19,12 @@ void install_process(Runtime& r, const std::string& main_module);
 // process.exitCode as a 32-bit code, 0 when unset.
 int32_t process_exit_code(Runtime& r);
 
+// Sets process.exitCode as a script would (Node's checks included).
+JSValue set_exit_code(JSContext* ctx, JSValueConst value);
+
+// Releases the process object and its state, before the context goes.
+void free_process(Runtime& r);
+
 // Flushes standard output and standard error, in that order.
 void flush_output();
 

@@ -40,6 +40,13 @@ struct Timer {
   std::vector<JSValue> arguments;
 };
 
+// One process.on listener; `id` tells apart two entries of the same function.
+struct ProcessListener {
+  uint64_t id = 0;
+  JSValue fn = JS_UNDEFINED;
+  bool once = false;
+};
+
 struct Runtime {
   JSRuntime* engine = nullptr;
   JSContext* context = nullptr;
@@ -64,8 +71,13 @@ struct Runtime {
   // Rejected promises that no handler has claimed yet: (promise, reason).
   std::vector<std::pair<JSValue, JSValue>> unhandled_rejections;
 
-  // process.on listeners: event name -> array of { fn, once }.
-  JSValue process_listeners = JS_UNDEFINED;
+  // The process object as the runtime made it; what scripts do to
+  // globalThis.process does not change what the runtime calls.
+  JSValue process = JS_UNDEFINED;
+  JSValue exit_code_value = JS_UNDEFINED;  // process.exitCode as assigned, validated
+  // process.on listeners by event name, in the order they were added.
+  std::map<JSAtom, std::vector<ProcessListener>> process_listeners;
+  uint64_t next_listener_id = 1;
 
   // Loaded built-ins: name -> module object (its `exports` is what scripts get);
   // native halves by name.

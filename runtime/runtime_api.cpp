@@ -43,6 +43,7 @@ void destroy(Runtime* r) {
     free_event_loop(*r);
     free_modules(*r);
     free_process_events(*r);
+    free_process(*r);
     free_builtins(*r);
     free_primordials(r->context, r->primordials);
     JS_FreeContext(r->context);
@@ -83,18 +84,22 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
 
 // process.on('exit') listeners get the exit code and may change it through
 // process.exitCode or process.exit; they run once, and what they schedule never runs.
-void emit_exit(Runtime& r) {
+void emit_exit(Runtime& r, bool failed) {
   JSContext* ctx = r.context;
-  if (r.exiting) {
-    JSValue global = JS_GetGlobalObject(ctx);
-    JSValue process = JS_GetPropertyStr(ctx, global, "process");
-    if (JS_IsObject(process)) JS_SetPropertyStr(ctx, process, "exitCode", JS_NewInt32(ctx, r.exit_code));
-    JS_FreeValue(ctx, process);
-    JS_FreeValue(ctx, global);
+  // A failed run tells its listeners 1, as Node does; the failure stands whatever they do.
+  if (failed || r.exiting) {
+    JSValue code = JS_NewInt32(ctx, failed ? 1 : r.exit_code);
+    JS_FreeValue(ctx, set_exit_code(ctx, code));
     r.exiting = false;
   }
-  JSValue code = JS_NewInt32(ctx, process_exit_code(r));
+  // Node hands listeners process.exitCode as it is, or 0.
+  JSValue code = JS_DupValue(ctx, r.exit_code_value);
+  if (JS_ToBool(ctx, code) <= 0) {
+    JS_FreeValue(ctx, code);
+    code = JS_NewInt32(ctx, 0);
+  }
   check_result(r, emit_process_event(r, "exit", 1, &code));
+  JS_FreeValue(ctx, code);
 }
 
 int run(Runtime& r, const char* name, int32_t* exit_code) {
@@ -107,9 +112,13 @@ int run(Runtime& r, const char* name, int32_t* exit_code) {
 
   bool go_on = check_result(r, run_main_module(r, run_name)) && run_jobs(r);
   if (go_on) run_event_loop(r);
-  if ((r.exiting || r.error.empty()) && has_process_listeners(r, "exit")) emit_exit(r);
+  bool failed = !r.exiting && !r.error.empty();
+  if (has_process_listeners(r, "exit")) {
+    emit_exit(r, failed);
+    failed = failed || (!r.exiting && !r.error.empty());
+  }
   flush_output();
-  if (!r.exiting && !r.error.empty()) return 1;
+  if (failed) return 1;
   int32_t code = r.exiting ? r.exit_code : process_exit_code(r);
   if (exit_code) *exit_code = code;
   return 0;

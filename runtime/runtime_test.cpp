@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -107,6 +108,99 @@ TEST(Runtime, ExitCodes) {
     EXPECT_EQ(o.exit_code, c.code) << c.source;
     EXPECT_EQ(o.out, c.out) << c.source;
   }
+}
+
+TEST(Runtime, InvalidExitCodesThrowNodesErrors) {
+  struct Case {
+    const char* source;
+    const char* error;  // the message's first line
+  } cases[] = {
+      {"process.exit('ENOENT');",
+       "TypeError: The \"code\" argument must be of type number. Received type string ('ENOENT')"},
+      {"process.exit(NaN);", "RangeError: The value of \"code\" is out of range. It must be an integer. Received NaN"},
+      {"process.exit({});", "TypeError: The \"code\" argument must be of type number. Received an instance of Object"},
+      {"process.exitCode = -0.5;",
+       "RangeError: The value of \"code\" is out of range. It must be an integer. Received -0.5"},
+      {"process.exit(true);", "TypeError: The \"code\" argument must be of type number. Received type boolean (true)"},
+      {"process.exitCode = 'a string longer than twenty-five';",
+       "TypeError: The \"code\" argument must be of type number. Received type string ('a string longer than twen...')"},
+      {"process.exit(2 ** 53);",
+       "RangeError: The value of \"code\" is out of range. It must be >= -9007199254740991 && <= 9007199254740991. "
+       "Received 9_007_199_254_740_992"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run({{"/app", std::string("process.on('exit', (c) => console.log('exit', c));\n") + c.source}});
+    EXPECT_NE(o.result, 0) << c.source;
+    EXPECT_EQ(o.error.substr(0, o.error.find('\n')), c.error) << c.source;
+    EXPECT_EQ(o.out, "exit 1\n") << c.source;
+  }
+  // Integers, strings holding one, null and undefined are taken; a bad value
+  // thrown at the script can be caught and leaves the code as it was.
+  struct Valid {
+    const char* source;
+    int32_t code;
+    const char* out;
+  } valid[] = {
+      {"process.exitCode = '3';", 3, ""},
+      {"process.exit(' 7 ');", 7, ""},
+      {"process.exitCode = 4; process.exitCode = null;", 0, ""},
+      {"process.exitCode = 5; process.exit(undefined);", 5, ""},
+      {"process.exit(2 ** 31);", INT32_MIN, ""},
+      {"process.exitCode = 6; try { process.exit('x'); } catch (e) { console.log(e.code, process.exitCode); }", 6,
+       "ERR_INVALID_ARG_TYPE 6\n"},
+      {"try { process.exitCode = 1.5; } catch (e) { console.log(e.name, e.code); }", 0, "RangeError ERR_OUT_OF_RANGE\n"},
+  };
+  for (const Valid& c : valid) {
+    Outcome o = run({{"/app", c.source}});
+    EXPECT_EQ(o.result, 0) << c.source << "\n" << o.error;
+    EXPECT_EQ(o.exit_code, c.code) << c.source;
+    EXPECT_EQ(o.out, c.out) << c.source;
+  }
+}
+
+TEST(Runtime, ExitListenersRunWhenTheRunFails) {
+  struct Case {
+    const char* source;
+    const char* error;
+    const char* out;
+  } cases[] = {
+      {"process.on('exit', (c) => console.log('exit', c, process.exitCode));\nthrow new Error('boom');",
+       "Error: boom", "exit 1 1\n"},
+      {"process.on('exit', (c) => console.log('exit', c));\nPromise.reject(new Error('rejected'));",
+       "Error: rejected", "exit 1\n"},
+      {"process.on('exit', (c) => console.log('exit', c));\nsetTimeout(() => { throw new TypeError('late'); }, 1);",
+       "TypeError: late", "exit 1\n"},
+      // What the listeners do cannot turn the failure into success.
+      {"process.on('exit', () => { process.exitCode = 0; process.exit(0); });\nthrow new Error('stays');",
+       "Error: stays", ""},
+      {"process.on('exit', () => { throw new Error('second'); });\nthrow new Error('first');", "Error: first", ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run({{"/app", c.source}});
+    EXPECT_NE(o.result, 0) << c.source;
+    EXPECT_EQ(o.error.substr(0, o.error.find('\n')), c.error) << c.source;
+    EXPECT_EQ(o.out, c.out) << c.source;
+  }
+}
+
+TEST(Runtime, TamperedGlobalsDoNotChangeTheRuntime) {
+  // Setters on Object.prototype for the names of module objects, which node
+  // itself does not survive; and a replaced globalThis.process.
+  Outcome o = run({{"/app",
+                    "for (const k of ['exports', 'id', 'filename', 'loaded', 'fn', 'once', 'main'])\n"
+                    "  Object.defineProperty(Object.prototype, k, { set() { throw new Error('setter ' + k); } });\n"
+                    "const p = process; globalThis.process = 1;\n"
+                    "Array.prototype.splice = null; Array.prototype.slice = null;\n"
+                    "p.once('exit', (c) => console.log('exit', c));\n"
+                    "console.log(require('./lib').name, module.id);\n"
+                    "setTimeout(() => { p.exitCode = 4; }, 1);"},
+                   {"/lib", "exports.name = 'lib';"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "lib /app\nexit 4\n");
+  EXPECT_EQ(o.exit_code, 4);
+  o = run({{"/app", "const p = process; globalThis.process = undefined; p.exit(9);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.exit_code, 9);
 }
 
 TEST(Runtime, ProcessExitFromNestedRequire) {
@@ -424,6 +518,39 @@ TEST(Runtime, OutOfMemoryFails) {
   Outcome o = run(app, "app", 64 * 1024 * 1024);
   EXPECT_NE(o.result, 0);
   EXPECT_NE(o.error.find("out of memory"), std::string::npos) << o.error;
+}
+
+TEST(Runtime, OutOfMemoryInsideTheRuntimesOwnCallbacks) {
+  // Memory runs out while the runtime's native code works for the script:
+  // a clean message, no crash, and (in the sanitizer build) nothing leaked.
+  // One string literal larger than the cap: the parser's buffer for it fails.
+  std::string big_module = "export const text = '" + std::string(12 * 1024 * 1024, 'x') + "';";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> modules;
+  } cases[] = {
+      {"require",
+       {{"/app",
+         "const keep = [];\n"
+         "for (let i = 0; ; i++) {\n"
+         "  keep.push(new Array(2000).fill(i));\n"
+         "  try { require('./missing' + i); } catch (e) { if (e.code !== 'MODULE_NOT_FOUND') throw e; }\n"
+         "  keep.push(require('./lib'));\n"
+         "}"},
+        {"/lib", "exports.x = 1;"}}},
+      {"module load", {{"/app", "import { text } from './big';\nconsole.log(text.length);"}, {"/big", big_module}}},
+      {"timer callback",
+       {{"/app",
+         "const keep = [];\n"
+         "setInterval(() => { keep.push(new Array(5000).fill(1.5)); setTimeout(() => {}, 100000); }, 0);"}}},
+      {"console", {{"/app", "const keep = []; for (;;) { keep.push(new Array(5000).fill(1.5)); console.log(keep.length > 0 ? '' : 'x', { keep: keep.length }); }"}}},
+  };
+  for (Case& c : cases) {
+    App app{c.modules, {}};
+    Outcome o = run(app, "app", 8 * 1024 * 1024);
+    EXPECT_NE(o.result, 0) << c.what;
+    EXPECT_NE(o.error.find("out of memory"), std::string::npos) << c.what << ": " << o.error;
+  }
 }
 
 TEST(Runtime, TimersOrdering) {
