@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "common_js.h"
 #include "inspect.h"
 #include "js_value.h"
-#include "module_loader.h"
 
 namespace norv {
 namespace {

@@ -6,16 +6,13 @@
 #include <optional>
 
 #include "builtins.h"
+#include "common_js.h"
 #include "event_loop.h"
 #include "js_value.h"
 #include "module_kind.h"
 #include "module_resolution.h"
 
 namespace norv {
-
-// Not "(function ...": an opening parenthesis makes the parser scan the whole
-// module ahead for an arrow function before parsing it for real.
-const char kCommonJsOpening[] = "0, function (exports, require, module, __filename, __dirname) {";
 
 namespace {
 
@@ -359,11 +356,6 @@ void install_module_loader(Runtime& r) {
 
 JSValue run_main_module(Runtime& r, const std::string& name) {
   return guard(r.context, [&] { return run_main(r, name); });
-}
-
-bool is_common_js_file(const Runtime& r, const std::string& file_name) {
-  auto found = r.modules_by_file.find(file_name);
-  return found != r.modules_by_file.end() && !found->second->es_module;
 }
 
 void free_modules(Runtime& r) {
