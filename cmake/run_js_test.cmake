@@ -1,6 +1,8 @@
-# Runs one JavaScript behaviour test with the runtime (through norvw) and, where
-# node is installed, with node too, and compares what both print.
-# cmake -DRUNNER=norvw -DNODE=node-or-empty -DSCRIPT=test.js -P run_js_test.cmake
+# Runs one JavaScript behaviour test with the runtime, as a loose script
+# (through norvw) and packed (norv_wrapper, then the packed executable), and,
+# where node is installed, with node too; all must print the same.
+# cmake -DRUNNER=norvw -DWRAPPER=norv_wrapper -DLOADER=norv_loader -DPACKED=out-exe
+#       -DNODE=node-or-empty -DSCRIPT=test.js -P run_js_test.cmake
 # A test that means to end with another exit code says so in a line
 # "// exit code: N" near its top.
 get_filename_component(folder "${SCRIPT}" DIRECTORY)
@@ -19,6 +21,22 @@ endif()
 string(REGEX MATCH "(^|\n)FAIL [^\n]*" failed "${norv_out}")
 if(failed)
   message(FATAL_ERROR "failed checks under norv:${failed}\n${norv_err}")
+endif()
+
+# Packed: the test's folder tree becomes the archive.
+execute_process(COMMAND "${WRAPPER}" -l "${LOADER}" "${SCRIPT}" "${PACKED}"
+  OUTPUT_VARIABLE pack_out ERROR_VARIABLE pack_err RESULT_VARIABLE pack_code)
+if(NOT pack_code EQUAL 0)
+  message(FATAL_ERROR "packing failed:\n${pack_out}${pack_err}")
+endif()
+execute_process(COMMAND "${PACKED}" WORKING_DIRECTORY "${folder}"
+  OUTPUT_VARIABLE packed_out ERROR_VARIABLE packed_err RESULT_VARIABLE packed_code)
+file(REMOVE "${PACKED}")
+if(NOT packed_code EQUAL expected_code)
+  message(FATAL_ERROR "the packed test exited with ${packed_code}, expected ${expected_code}\n${packed_out}${packed_err}")
+endif()
+if(NOT packed_out STREQUAL norv_out)
+  message(FATAL_ERROR "packed output differs from the loose run's:\n--- packed\n${packed_out}--- loose\n${norv_out}")
 endif()
 
 if(NOT NODE)
