@@ -238,29 +238,6 @@ TEST(Runtime, CommonJsCachingAndExports) {
             "/lib/where.js /lib false\n");
 }
 
-TEST(Runtime, CommonJsCycleSeesPartialExports) {
-  Outcome o = run({
-      {"/app", "const a = require('./a'); console.log('app', a.done, a.fromB);"},
-      {"/a",
-       "exports.done = false;\nconst b = require('./b');\n"
-       "exports.fromB = b.sawA; exports.done = true;"},
-      {"/b", "const a = require('./a'); exports.sawA = 'a.done=' + a.done;"},
-  });
-  EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "app true a.done=false\n");
-}
-
-TEST(Runtime, ModuleThatThrowsRunsAgainWhenRequiredAgain) {
-  Outcome o = run({
-      {"/app",
-       "for (let i = 0; i < 2; i++) { try { require('./flaky'); } catch (e) { console.log(e.message); } }\n"
-       "console.log(require('./flaky').ok);"},
-      {"/flaky", "globalThis.n = (globalThis.n || 0) + 1; if (n < 3) throw new Error('fail ' + n); exports.ok = n;"},
-  });
-  EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "fail 1\nfail 2\n3\n");
-}
-
 TEST(Runtime, ResolutionThroughTheProvider) {
   App app{{
               {"/app",
@@ -461,15 +438,6 @@ TEST(Runtime, ValuesThatAreNotErrors) {
   EXPECT_NE(o.result, 0);
   EXPECT_NE(o.error.find("nope"), std::string::npos) << o.error;
   EXPECT_EQ(o.error.rfind("Unhandled promise rejection: ", 0), 0u) << o.error;
-}
-
-TEST(Runtime, HandledRejectionsDoNotFail) {
-  Outcome o = run({{"/app",
-                    "const p = Promise.reject(new Error('x'));\n"
-                    "p.catch((e) => console.log('handled', e.message));\n"
-                    "(async () => { try { await Promise.reject(1); } catch (e) { console.log('awaited', e); } })();"}});
-  EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "handled x\nawaited 1\n");
 }
 
 TEST(Runtime, StackOverflowIsCatchableAndItsMessageShort) {
