@@ -67,12 +67,13 @@ JSValue js_internal_binding(JSContext* ctx, JSValueConst, int argc, JSValueConst
 // Runs a built-in's JavaScript half; the module object is cached before it
 // runs, so that a cycle between built-ins sees the exports so far.
 JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const EmbeddedScript& script) {
-  static constexpr char kOpening[] = "(function (exports, require, module, internalBinding) {'use strict';";
+  // Not "(function": see kCommonJsOpening.
+  static constexpr char kOpening[] = "0, function (exports, require, module, internalBinding) {'use strict';";
   std::string code;
   code.reserve(sizeof kOpening + script.size + 4);
   code += kOpening;
   code.append(script.source, script.size);
-  code += "\n})";
+  code += "\n}";
   std::string file_name = "node:" + name;
 
   Value module = take(ctx, JS_NewObject(ctx));
