@@ -151,10 +151,11 @@ JSValue guarded_data(JSContext* ctx, JSValueConst this_value, int argc, JSValueC
 
 // Entries of function lists for JS_SetPropertyFunctionList, where QuickJS's
 // own JS_CFUNC_DEF macros are C-only: function_entry("format", 1, guarded<js_format>).
-inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunction* fn) {
+inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunction* fn,
+                                           uint8_t flags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) {
   JSCFunctionListEntry e{};
   e.name = name;
-  e.prop_flags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE;
+  e.prop_flags = flags;
   e.def_type = JS_DEF_CFUNC;
   e.u.func.length = length;
   e.u.func.cproto = JS_CFUNC_generic;
@@ -163,8 +164,9 @@ inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSC
 }
 
 inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunctionMagic* fn,
-                                           int16_t magic) {
-  JSCFunctionListEntry e = function_entry(name, length, static_cast<JSCFunction*>(nullptr));
+                                           int16_t magic,
+                                           uint8_t flags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) {
+  JSCFunctionListEntry e = function_entry(name, length, static_cast<JSCFunction*>(nullptr), flags);
   e.magic = magic;
   e.u.func.cproto = JS_CFUNC_generic_magic;
   e.u.func.cfunc.generic_magic = fn;

@@ -111,16 +111,17 @@ JSValue js_events(JSContext* ctx, JSValueConst this_value, int argc, JSValueCons
 }  // namespace
 
 void install_process_events(Runtime& r, JSValueConst process) {
+  // Enumerable, as they were when set one by one.
   static const JSCFunctionListEntry kMethods[] = {
-      function_entry("on", 2, guarded_magic<js_events>, kOn),
-      function_entry("addListener", 2, guarded_magic<js_events>, kOn),
-      function_entry("once", 2, guarded_magic<js_events>, kOnce),
-      function_entry("off", 2, guarded_magic<js_events>, kOff),
-      function_entry("removeListener", 2, guarded_magic<js_events>, kOff),
-      function_entry("removeAllListeners", 1, guarded_magic<js_events>, kRemoveAll),
-      function_entry("emit", 1, guarded_magic<js_events>, kEmit),
-      function_entry("listeners", 1, guarded_magic<js_events>, kListeners),
-      function_entry("listenerCount", 1, guarded_magic<js_events>, kListenerCount),
+      function_entry("on", 2, guarded_magic<js_events>, kOn, JS_PROP_C_W_E),
+      function_entry("addListener", 2, guarded_magic<js_events>, kOn, JS_PROP_C_W_E),
+      function_entry("once", 2, guarded_magic<js_events>, kOnce, JS_PROP_C_W_E),
+      function_entry("off", 2, guarded_magic<js_events>, kOff, JS_PROP_C_W_E),
+      function_entry("removeListener", 2, guarded_magic<js_events>, kOff, JS_PROP_C_W_E),
+      function_entry("removeAllListeners", 1, guarded_magic<js_events>, kRemoveAll, JS_PROP_C_W_E),
+      function_entry("emit", 1, guarded_magic<js_events>, kEmit, JS_PROP_C_W_E),
+      function_entry("listeners", 1, guarded_magic<js_events>, kListeners, JS_PROP_C_W_E),
+      function_entry("listenerCount", 1, guarded_magic<js_events>, kListenerCount, JS_PROP_C_W_E),
   };
   JS_SetPropertyFunctionList(r.context, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
 }

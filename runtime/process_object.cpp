@@ -161,9 +161,13 @@ void install_process(Runtime& r, const std::string& main_module) {
                           JS_NewCFunctionMagic(ctx, guarded_magic<js_exit_code>, "set", 1, JS_CFUNC_generic_magic, 1),
                           JS_PROP_ENUMERABLE);
   JS_FreeAtom(ctx, exit_code);
-  JS_SetPropertyStr(ctx, process, "exit", JS_NewCFunction(ctx, guarded<js_exit>, "exit", 1));
-  JS_SetPropertyStr(ctx, process, "cwd", JS_NewCFunction(ctx, guarded<js_cwd>, "cwd", 0));
-  JS_SetPropertyStr(ctx, process, "nextTick", JS_NewCFunction(ctx, guarded<js_next_tick>, "nextTick", 1));
+  // Enumerable, as they were when set one by one.
+  static const JSCFunctionListEntry kMethods[] = {
+      function_entry("exit", 1, guarded<js_exit>, JS_PROP_C_W_E),
+      function_entry("cwd", 0, guarded<js_cwd>, JS_PROP_C_W_E),
+      function_entry("nextTick", 1, guarded<js_next_tick>, JS_PROP_C_W_E),
+  };
+  JS_SetPropertyFunctionList(ctx, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
   JS_SetPropertyStr(ctx, process, "stdout", make_stream(ctx, 1, 1));
   JS_SetPropertyStr(ctx, process, "stderr", make_stream(ctx, 2, 2));
   install_process_events(r, process);
