@@ -16,7 +16,7 @@ namespace {
 // An empty pattern matches nothing: most likely a variable that was not set.
 void refuse_empty_patterns(const std::vector<std::string>& patterns) {
   for (const std::string& pattern : patterns) {
-    if (pattern.empty()) throw po::invalid_option_value(pattern);
+    if (pattern.empty()) throw po::error("the argument for option '--asset' is empty");
   }
 }
 
