@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
   // A hint on standard error only: what the pack printed and returned stays.
   if (result.module_files_left_out > 0) {
     const std::size_t count = result.module_files_left_out;
-    std::cerr << count << (count == 1 ? " .json, .cjs or .mjs file was" : " .json, .cjs or .mjs files were")
+    std::cerr << count << " .json, .cjs or .mjs " << (count == 1 ? "file was" : "files were")
               << " not packed; --module-files (-m) packs them" << std::endl;
   }
   return 0;

@@ -158,35 +158,45 @@ TEST(CollectModules, OnlyRegularFilesAndLinksToThemAreModules) {
   write_file(app / "app.js", "");
   write_file(folder.root / "elsewhere" / "hidden_away.js", "");
   write_file(folder.root / "target.txt", "");
+  enum Kind { kFile, kLink, kFolderLink, kFolder, kFifo, kDevice };
   struct Case {
     const char* name;
-    bool (*make)(const fs::path& app, const fs::path& root);  // false: cannot here
+    Kind kind;
+    fs::path target;
     bool module;
   };
   const Case cases[] = {
-      {"plain.js", [](const fs::path& a, const fs::path&) { write_file(a / "plain.js", ""); return true; }, true},
-      {"x.js", [](const fs::path& a, const fs::path& r) { fs::create_symlink(r / "target.txt", a / "x.js"); return true; }, true},
-      {"again.js", [](const fs::path& a, const fs::path&) { fs::create_symlink(a / "app.js", a / "again.js"); return true; }, true},
-      {"chain.js", [](const fs::path& a, const fs::path&) { fs::create_symlink(a / "x.js", a / "chain.js"); return true; }, true},
-      // The lock file an editor leaves: a link to nowhere.
-      {".#main.js", [](const fs::path& a, const fs::path&) { fs::create_symlink("user@host.1234:1", a / ".#main.js"); return true; }, false},
-      {"loop.js", [](const fs::path& a, const fs::path&) { fs::create_symlink(a / "loop.js", a / "loop.js"); return true; }, false},
-      {"zero.js", [](const fs::path& a, const fs::path&) { fs::create_symlink("/dev/zero", a / "zero.js"); return true; }, false},
-      {"fifo.js", [](const fs::path& a, const fs::path&) { return mkfifo((a / "fifo.js").c_str(), 0600) == 0; }, false},
-      {"device.js", [](const fs::path& a, const fs::path&) { return mknod((a / "device.js").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; }, false},
-      {"linked.js", [](const fs::path& a, const fs::path& r) { fs::create_directory_symlink(r / "elsewhere", a / "linked.js"); return true; }, false},
-      {"folder_link", [](const fs::path& a, const fs::path& r) { fs::create_directory_symlink(r / "elsewhere", a / "folder_link"); return true; }, false},
-      {"dir.js", [](const fs::path& a, const fs::path&) { fs::create_directory(a / "dir.js"); return true; }, false},
+      {"plain.js", kFile, {}, true},
+      {"x.js", kLink, folder.root / "target.txt", true},
+      {"again.js", kLink, app / "app.js", true},  // the main module under another name
+      {"chain.js", kLink, app / "x.js", true},
+      {".#app.js", kLink, "user@host.1234:1", false},  // an editor's lock file: dangling
+      {"loop.js", kLink, app / "loop.js", false},
+      {"zero.js", kLink, "/dev/zero", false},
+      {"linked.js", kFolderLink, folder.root / "elsewhere", false},
+      {"folder_link", kFolderLink, folder.root / "elsewhere", false},
+      {"dir.js", kFolder, {}, false},
+      {"fifo.js", kFifo, {}, false},
+      {"device.js", kDevice, {}, false},
   };
   NamedPaths expected;
   for (const Case& c : cases) {
-    if (!c.make(app, folder.root)) {
-      std::cout << "skipped " << c.name << ": this system does not allow making it (mknod needs root)\n";
-      continue;
+    const fs::path path = app / c.name;
+    switch (c.kind) {
+      case kFile: write_file(path, ""); break;
+      case kLink: fs::create_symlink(c.target, path); break;
+      case kFolderLink: fs::create_directory_symlink(c.target, path); break;
+      case kFolder: fs::create_directory(path); break;
+      case kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+      case kDevice:
+        if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+          std::cout << "no device in this run: mknod needs root\n";
+        }
+        break;
     }
-    if (c.module) expected.insert({module_name_from_path(c.name), (app / c.name).string()});
+    if (c.module) expected.insert({module_name_from_path(c.name), path.string()});
   }
-  // Nothing hangs on the pipe, nothing is read from the device, no link is entered.
+  // Nothing hangs on the pipe, nothing is read from a device, no link is entered.
   EXPECT_EQ(rest_of(collect_modules((app / "app.js").string())), expected);
 }
 
