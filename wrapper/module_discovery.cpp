@@ -32,10 +32,8 @@ fs::path path_below(const fs::path& entry, const fs::path& folder) {
 // that leads to one. Folders, pipes, devices and dangling or looping links
 // are not, whatever their names say.
 bool is_packable_file(const fs::directory_entry& entry) {
-  const fs::file_status own = entry.symlink_status();
-  if (!fs::is_symlink(own)) return fs::is_regular_file(own);
   boost::system::error_code error;
-  const fs::file_status target = fs::status(entry.path(), error);
+  const fs::file_status target = entry.status(error);
   return !error && fs::is_regular_file(target);
 }
 
@@ -59,7 +57,11 @@ void walk(const fs::path& folder, Visit visit) {
     const fs::directory_entry entry = *open.back();
     ++open.back();
     visit(entry);
-    if (fs::is_directory(entry.symlink_status())) open.emplace_back(entry.path());
+    // As the path library's own recursive walk decides: links are never
+    // entered, other reparse points are when they lead to a folder.
+    if (!fs::is_symlink(entry.symlink_status()) && fs::is_directory(entry.status())) {
+      open.emplace_back(entry.path());
+    }
   }
 }
 
