@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace norv::test {
 
@@ -38,10 +41,12 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const ProcessOptions& options) {
-  const int out = capture_file();
-  const int err = capture_file();
+RunningProcess start_process(const std::string& program, const std::vector<std::string>& arguments,
+                             const ProcessOptions& options) {
+  RunningProcess process;
+  process.out = capture_file();
+  process.err = capture_file();
+  process.timeout_seconds = options.timeout_seconds;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -52,8 +57,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    dup2(process.out, 1);
+    dup2(process.err, 2);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
     if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
     if (options.unprivileged &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
@@ -62,13 +68,42 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  process.pid = child;
+  return process;
+}
+
+void send_signal(const RunningProcess& process, int signal) { kill(process.pid, signal); }
+
+ProcessResult finish_process(RunningProcess& process) {
   ProcessResult result;
+  int status = 0;
+  if (process.timeout_seconds > 0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(process.timeout_seconds);
+    while (waitpid(process.pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(process.pid, SIGKILL);
+        waitpid(process.pid, &status, 0);
+        result.timed_out = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    waitpid(process.pid, &status, 0);
+  }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_all(out);
-  result.err = read_all(err);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.out = read_all(process.out);
+  result.err = read_all(process.err);
+  process.pid = -1;
   return result;
+}
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          const ProcessOptions& options) {
+  RunningProcess process = start_process(program, arguments, options);
+  return finish_process(process);
 }
 
 bool running_as_root() { return geteuid() == 0; }

@@ -11,6 +11,17 @@ namespace norv {
 
 namespace po = boost::program_options;
 
+namespace {
+
+// An empty pattern matches nothing: most likely a variable that was not set.
+void refuse_empty_patterns(const std::vector<std::string>& patterns) {
+  for (const std::string& pattern : patterns) {
+    if (pattern.empty()) throw po::error("the argument for option '--asset' is empty");
+  }
+}
+
+}  // namespace
+
 WrapperArguments parse_wrapper_arguments(int argc, const char* const argv[]) {
   WrapperArguments arguments;
 
@@ -18,7 +29,18 @@ WrapperArguments parse_wrapper_arguments(int argc, const char* const argv[]) {
   visible.add_options()
       ("help,h", "show help message")
       ("loader,l", po::value<std::string>(&arguments.loader)->default_value(default_loader_name()),
-       "loader application");
+       "loader application")
+      // New long options start with neither "l" nor "h": "--l" and "--h" stay
+      // unambiguous prefixes of loader and help.
+      ("module-files,m", po::bool_switch(&arguments.module_files),
+       "also pack .json, .cjs and .mjs files")
+      ("asset,a",
+       po::value<std::vector<std::string>>(&arguments.assets)
+           ->value_name("PATTERN")
+           ->notifier(refuse_empty_patterns),
+       "also pack the files matching PATTERN,\n"
+       "relative to JS-MODULE's folder: * within\n"
+       "a folder, ** across folders (repeatable)");
 
   po::options_description hidden("Hidden options");
   hidden.add_options()

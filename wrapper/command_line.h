@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace norv {
 
@@ -11,6 +12,8 @@ struct WrapperArguments {
   std::string loader;     // default_loader_name() unless given
   std::string js_module;  // main module, as given
   std::string exe_name;   // output file, as given
+  bool module_files = false;        // also pack .json, .cjs and .mjs files
+  std::vector<std::string> assets;  // patterns of further files to pack
   std::string options;    // the "Options" group as the usage text shows it
 };
 

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <boost/program_options/errors.hpp>
@@ -46,6 +47,31 @@ TEST(ParseWrapperArguments, PositionalsOptionsAndTheirSpellings) {
   }
 }
 
+TEST(ParseWrapperArguments, ModuleFilesAndAssetsInEverySpelling) {
+  struct Case {
+    std::initializer_list<const char*> argv;
+    bool module_files;
+    std::vector<std::string> assets;
+  };
+  const Case cases[] = {
+      {{"app", "out"}, false, {}},
+      {{"-m", "app", "out"}, true, {}},
+      {{"--module-files", "app", "out"}, true, {}},
+      {{"--m", "app", "out"}, true, {}},  // a unique prefix
+      {{"-a", "assets/**", "app", "out"}, false, {"assets/**"}},
+      {{"-a*.txt", "--asset", "x/*", "--asset=y", "--as", "z", "app", "out"}, false,
+       {"*.txt", "x/*", "y", "z"}},
+      {{"app", "-ma", "*.json", "out"}, true, {"*.json"}},
+  };
+  for (const Case& c : cases) {
+    const WrapperArguments arguments = parse(c.argv);
+    EXPECT_EQ(arguments.module_files, c.module_files);
+    EXPECT_EQ(arguments.assets, c.assets);
+    EXPECT_EQ(arguments.js_module, "app");
+    EXPECT_EQ(arguments.exe_name, "out");
+  }
+}
+
 TEST(ParseWrapperArguments, OptionErrorsCarryTheLibraryMessages) {
   struct Case {
     std::initializer_list<const char*> argv;
@@ -60,6 +86,11 @@ TEST(ParseWrapperArguments, OptionErrorsCarryTheLibraryMessages) {
       {{"--js-module", "a", "b", "c"}, "option '--js-module' cannot be specified more than once"},
       {{"-l", "a", "-l", "b", "app", "out"}, "option '--loader' cannot be specified more than once"},
       {{"--help=yes"}, "option '--help' does not take any arguments"},
+      // The new options keep the old prefixes unambiguous.
+      {{"--l"}, "the required argument for option '--loader' is missing"},
+      {{"--h=1"}, "option '--help' does not take any arguments"},
+      {{"-a", "", "app", "out"}, "the argument for option '--asset' is empty"},
+      {{"app", "out", "-a"}, "the required argument for option '--asset' is missing"},
   };
   for (const Case& c : cases) {
     try {
@@ -80,6 +111,10 @@ TEST(UsageText, ShowsTheVisibleOptionsOnly) {
             "Options:\n"
             "  -h [ --help ]                      show help message\n"
             "  -l [ --loader ] arg (=norv_loader) loader application\n"
+            "  -m [ --module-files ]              also pack .json, .cjs and .mjs files\n"
+            "  -a [ --asset ] PATTERN             also pack the files matching PATTERN,\n"
+            "                                     relative to JS-MODULE's folder: * within\n"
+            "                                     a folder, ** across folders (repeatable)\n"
             "\n");
 }
 

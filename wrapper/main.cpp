@@ -26,12 +26,20 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  norv::PackResult result;
   try {
-    norv::write_packed_executable(norv::with_js_extension(arguments.js_module), arguments.loader,
-                                  arguments.exe_name);
+    result = norv::write_packed_executable(norv::with_js_extension(arguments.js_module),
+                                           arguments.loader, arguments.exe_name,
+                                           {arguments.module_files, arguments.assets});
   } catch (const std::exception& error) {
     std::cout << error.what() << std::endl;
     return -1;
+  }
+  // A hint on standard error only: what the pack printed and returned stays.
+  if (result.module_files_left_out > 0) {
+    const std::size_t count = result.module_files_left_out;
+    std::cerr << count << " .json, .cjs or .mjs " << (count == 1 ? "file was" : "files were")
+              << " not packed; --module-files (-m) packs them" << std::endl;
   }
   return 0;
 }

@@ -1,7 +1,12 @@
 #include "module_discovery.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <iostream>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -76,7 +81,7 @@ TEST(CollectModules, ListsEveryJsEntryOfTheTreeOnceWithTheMainModuleFirst) {
   write_file(app / ".hidden.js", "");
   write_file(app / ".js", "");
   write_file(app / "sub" / ".js", "");
-  write_file(app / "pkg.js" / "x.js", "");  // a folder named like a module
+  write_file(app / "pkg.js" / "x.js", "");  // a folder named like a module: entered, not listed
   fs::create_directories(app / "empty" / "deeper");
   write_file(folder.root / "outside.js", "");  // beside the tree, not in it
 
@@ -91,34 +96,30 @@ TEST(CollectModules, ListsEveryJsEntryOfTheTreeOnceWithTheMainModuleFirst) {
       {"/.hidden", (app / ".hidden.js").string()},
       {"/", (app / ".js").string()},
       {"/sub/", (app / "sub" / ".js").string()},
-      {"/pkg", (app / "pkg.js").string()},
       {"/pkg.js/x", (app / "pkg.js" / "x.js").string()},
   };
   EXPECT_EQ(rest_of(records), expected);
   EXPECT_EQ(records.size(), expected.size() + 1) << "a module was listed twice";
 }
 
-TEST(CollectModules, WalkIsDepthFirstWithAFolderBeforeItsContents) {
+TEST(CollectModules, WalkIsDepthFirstAndEntersFoldersNamedLikeModules) {
   TestFolder folder;
   write_file(folder.root / "app.js", "");
   write_file(folder.root / "a.js" / "inner.js", "");
   write_file(folder.root / "a.js" / "deeper.js" / "last.js", "");
+  write_file(folder.root / "a.js" / "z.js", "");
   write_file(folder.root / "b.js", "");
   const auto records = collect_modules((folder.root / "app.js").string());
-  auto position = [&records](const std::string& name) {
-    return std::find_if(records.begin(), records.end(),
-                        [&name](const ModuleRecord& r) { return r.name == name; }) -
-           records.begin();
-  };
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_LT(position("/a"), position("/a.js/inner"));
-  EXPECT_LT(position("/a"), position("/a.js/deeper"));
-  EXPECT_LT(position("/a.js/deeper"), position("/a.js/deeper.js/last"));
-  // b.js comes before or after the whole a.js subtree, never inside it.
-  const auto b = position("/b");
-  const auto first_of_a = position("/a");
-  const auto last_of_a = std::max({position("/a.js/inner"), position("/a.js/deeper.js/last")});
-  EXPECT_TRUE(b < first_of_a || b > last_of_a);
+  std::vector<std::string> names;
+  for (const ModuleRecord& record : records) names.push_back(record.name);
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(names[0], "/app");
+  // The a.js subtree comes whole, before or after b.js, never around it.
+  const auto b = std::find(names.begin(), names.end(), "/b") - names.begin();
+  EXPECT_TRUE(b == 1 || b == 4) << b;
+  const std::set<std::string> subtree(names.begin() + (b == 1 ? 2 : 1),
+                                      names.begin() + (b == 1 ? 5 : 4));
+  EXPECT_EQ(subtree, (std::set<std::string>{"/a.js/inner", "/a.js/deeper.js/last", "/a.js/z"}));
 }
 
 TEST(CollectModules, RelativeAndDottedSpellingsGiveTheSameRecords) {
@@ -151,26 +152,152 @@ TEST(CollectModules, MainModuleThroughALinkIsResolvedAndListedOnce) {
   EXPECT_EQ(records[1].path, (folder.root / "real" / "util.js").string());
 }
 
-TEST(CollectModules, LinksAreListedByNameButNeverEntered) {
+TEST(CollectModules, OnlyRegularFilesAndLinksToThemAreModules) {
   TestFolder folder;
   const fs::path app = folder.root / "app";
   write_file(app / "app.js", "");
   write_file(folder.root / "elsewhere" / "hidden_away.js", "");
   write_file(folder.root / "target.txt", "");
-  fs::create_symlink(folder.root / "target.txt", app / "x.js");
-  fs::create_symlink(folder.root / "nowhere", app / "dangling.js");
-  fs::create_directory_symlink(folder.root / "elsewhere", app / "folder_link");
-  fs::create_directory_symlink(folder.root / "elsewhere", app / "linked.js");
-  fs::create_symlink(app / "app.js", app / "again.js");  // the main module under another name
-
-  const auto records = collect_modules((app / "app.js").string());
-  const NamedPaths expected = {
-      {"/x", (app / "x.js").string()},
-      {"/dangling", (app / "dangling.js").string()},
-      {"/linked", (app / "linked.js").string()},
-      {"/again", (app / "again.js").string()},
+  enum Kind { kFile, kLink, kFolderLink, kFolder, kFifo, kDevice };
+  struct Case {
+    const char* name;
+    Kind kind;
+    fs::path target;
+    bool module;
   };
-  EXPECT_EQ(rest_of(records), expected);
+  const Case cases[] = {
+      {"plain.js", kFile, {}, true},
+      {"x.js", kLink, folder.root / "target.txt", true},
+      {"again.js", kLink, app / "app.js", true},  // the main module under another name
+      {"chain.js", kLink, app / "x.js", true},
+      {".#app.js", kLink, "user@host.1234:1", false},  // an editor's lock file: dangling
+      {"loop.js", kLink, app / "loop.js", false},
+      {"zero.js", kLink, "/dev/zero", false},
+      {"linked.js", kFolderLink, folder.root / "elsewhere", false},
+      {"folder_link", kFolderLink, folder.root / "elsewhere", false},
+      {"dir.js", kFolder, {}, false},
+      {"fifo.js", kFifo, {}, false},
+      {"device.js", kDevice, {}, false},
+  };
+  NamedPaths expected;
+  for (const Case& c : cases) {
+    const fs::path path = app / c.name;
+    switch (c.kind) {
+      case kFile: write_file(path, ""); break;
+      case kLink: fs::create_symlink(c.target, path); break;
+      case kFolderLink: fs::create_directory_symlink(c.target, path); break;
+      case kFolder: fs::create_directory(path); break;
+      case kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+      case kDevice:
+        if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+          std::cout << "no device in this run: mknod needs root\n";
+        }
+        break;
+    }
+    if (c.module) expected.insert({module_name_from_path(c.name), path.string()});
+  }
+  // Nothing hangs on the pipe, nothing is read from a device, no link is entered.
+  EXPECT_EQ(rest_of(collect_modules((app / "app.js").string())), expected);
+}
+
+TEST(CollectModules, MainModuleThatIsNoRegularFileIsRefused) {
+  TestFolder folder;
+  fs::create_directory(folder.root / "dir.js");
+  ASSERT_EQ(mkfifo((folder.root / "fifo.js").c_str(), 0600), 0);
+  for (const char* name : {"dir.js", "fifo.js"}) {
+    try {
+      collect_modules((folder.root / name).string());
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "Could not find file " + (folder.root / name).string());
+    }
+  }
+}
+
+// Module files and assets: named with their extension, left out by default.
+TEST(DiscoverModules, ModuleFilesAndAssetsOnlyWhenAskedFor) {
+  TestFolder folder;
+  const fs::path app = folder.root / "app";
+  write_file(app / "app.js", "");
+  write_file(app / "lib" / "util.js", "");
+  write_file(app / "lib" / "data.json", "{}");
+  write_file(app / "lib" / "a.mjs", "");
+  write_file(app / "lib" / "b.cjs", "");
+  write_file(app / "node_modules" / "x" / "package.json", "{}");
+  write_file(app / "lib" / "upper.JSON", "");
+  write_file(app / "notes.txt", "");
+  write_file(app / "assets" / "img" / "logo.png", "");
+  write_file(app / "assets" / "style.css", "");
+  write_file(app / "assets" / "more.js", "");
+  fs::create_directory(app / "folder.json");  // a folder is never packed
+  fs::create_symlink("nowhere", app / "dangling.json");
+
+  struct Case {
+    const char* what;
+    DiscoveryOptions options;
+    std::set<std::string> modules;  // besides /app, /lib/util and /assets/more
+    std::set<std::string> assets;   // packed as they are, whatever bytes they hold
+    std::size_t left_out;
+  };
+  const std::set<std::string> module_files = {"/lib/data.json", "/lib/a.mjs", "/lib/b.cjs",
+                                              "/node_modules/x/package.json"};
+  const Case cases[] = {
+      {"default", {}, {}, {}, 4},
+      {"module files", {true, {}}, module_files, {}, 0},
+      {"assets", {false, {"assets/**", "*.txt"}}, {},
+       {"/assets/img/logo.png", "/assets/style.css", "/notes.txt"}, 4},
+      {"an asset pattern that takes module files", {false, {"**/*.json"}}, {},
+       {"/lib/data.json", "/node_modules/x/package.json"}, 2},
+      // Module files stay modules when a pattern takes them too; upper.JSON is no module file.
+      {"both", {true, {"assets/img/*", "lib/*"}}, module_files,
+       {"/assets/img/logo.png", "/lib/upper.JSON"}, 0},
+  };
+  for (const Case& c : cases) {
+    const DiscoveredModules found = discover_modules((app / "app.js").string(), c.options);
+    ASSERT_FALSE(found.records.empty());
+    EXPECT_EQ(found.records[0].name, "/app") << c.what;
+    std::set<std::string> modules, assets;
+    for (const ModuleRecord& record : found.records) {
+      (record.asset ? assets : modules).insert(record.name);
+    }
+    std::set<std::string> expected = c.modules;
+    expected.insert({"/app", "/lib/util", "/assets/more"});
+    EXPECT_EQ(modules, expected) << c.what;
+    EXPECT_EQ(assets, c.assets) << c.what;
+    EXPECT_EQ(found.records.size(), expected.size() + c.assets.size())
+        << c.what << ": a file was listed twice";
+    EXPECT_EQ(found.module_files_left_out, c.left_out) << c.what;
+  }
+}
+
+TEST(DiscoverModules, TwoFilesUnderOneNameAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;  // besides app.js
+    DiscoveryOptions options;
+    std::string first, second, name;
+  };
+  const Case cases[] = {
+      {"module file", {"lib/a.json", "lib/a.json.js"}, {true, {}}, "lib/a.json", "lib/a.json.js", "/lib/a.json"},
+      {"asset", {"data.txt", "data.txt.js"}, {false, {"*.txt"}}, "data.txt", "data.txt.js", "/data.txt"},
+      {"asset named like the main module", {"app"}, {false, {"*"}}, "app.js", "app", "/app"},
+  };
+  for (const Case& c : cases) {
+    TestFolder folder;
+    write_file(folder.root / "app.js", "");
+    for (const char* file : c.files) write_file(folder.root / file, "");
+    try {
+      discover_modules((folder.root / "app.js").string(), c.options);
+      ADD_FAILURE() << "no error: " << c.what;
+    } catch (const std::runtime_error& error) {
+      // The walk's order decides which of the two comes first.
+      const std::string a = (folder.root / c.first).string(), b = (folder.root / c.second).string();
+      const std::string message = error.what();
+      EXPECT_TRUE(message == "Two files would be packed as " + c.name + ": " + a + " and " + b ||
+                  message == "Two files would be packed as " + c.name + ": " + b + " and " + a)
+          << c.what << ": " << message;
+    }
+  }
 }
 
 TEST(CollectModules, MissingMainModuleRaisesTheCanonicalError) {
@@ -190,7 +317,7 @@ TEST(CollectModules, MissingMainModuleRaisesTheCanonicalError) {
   });
 }
 
-TEST(CollectModules, UnlistableFolderEndsTheWalkWithItsError) {
+TEST(CollectModules, UnlistableFolderEndsTheWalkNamingTheFolder) {
   TestFolder folder;
   write_file(folder.root / "app.js", "");
   write_file(folder.root / "locked" / "inside.js", "");
@@ -206,9 +333,10 @@ TEST(CollectModules, UnlistableFolderEndsTheWalkWithItsError) {
     collect_modules((folder.root / "app.js").string());
     ADD_FAILURE() << "no error";
   } catch (const fs::filesystem_error& error) {
-    // Named after the failing operation, worded differently between versions.
-    EXPECT_NE(std::string(error.what()).find("directory_iterator"), std::string::npos)
-        << error.what();
+    const std::string message = error.what();
+    EXPECT_NE(message.find("directory_iterator"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(": Permission denied: \"" + (folder.root / "locked").string() + "\""))
+        << message;
   }
   fs::permissions(folder.root / "locked", fs::owner_all);
 }

@@ -1,12 +1,14 @@
 #include "packed_writer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
 
+#include "interrupt_cleanup.h"
 #include "little_endian.h"
 #include "module_discovery.h"
 #include "packed_layout.h"
@@ -56,15 +58,24 @@ void refuse_oversized_inputs(const std::string& loader, const std::vector<Module
 }
 
 // Appends the whole of `path` to `out` and returns the number of bytes copied.
-std::int64_t append_file(std::ofstream& out, const std::string& path, std::vector<char>& buffer,
-                         const std::string& output) {
+// A script's source reaches the runtime as a NUL-terminated string, so a NUL
+// byte in it would silently cut the module short: such a source is refused.
+std::int64_t append_file(std::ofstream& out, const std::string& path, bool is_source,
+                         std::vector<char>& buffer, const std::string& output) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) fail("Could not find file " + path);
   std::int64_t copied = 0;
   while (in) {
+    throw_if_interrupted();
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const std::streamsize count = in.gcount();
     if (count == 0) break;
+    if (is_source) {
+      if (const void* nul = std::memchr(buffer.data(), '\0', static_cast<std::size_t>(count))) {
+        const std::int64_t at = copied + (static_cast<const char*>(nul) - buffer.data());
+        fail("Module " + path + " contains a NUL byte at offset " + std::to_string(at));
+      }
+    }
     out.write(buffer.data(), count);
     if (!out) fail("Could not write file " + output);
     copied += count;
@@ -97,11 +108,11 @@ void write_index(std::ofstream& out, const std::vector<ModuleRecord>& records,
 void write_contents(std::ofstream& out, const std::string& loader,
                     std::vector<ModuleRecord>& records, const std::string& output) {
   std::vector<char> buffer(kCopyBufferSize);
-  std::int64_t position = append_file(out, loader, buffer, output);
+  std::int64_t position = append_file(out, loader, false, buffer, output);
   if (position == 0) fail("Loader file " + loader + " is empty");
   for (ModuleRecord& record : records) {
     record.offset = position;
-    record.size = append_file(out, record.path, buffer, output);
+    record.size = append_file(out, record.path, !record.asset, buffer, output);
     position += record.size;
     if (position >= kMaxPackedOffset) fail(kTooLarge);
   }
@@ -119,18 +130,49 @@ void make_runnable(const fs::path& path) {
   fs::permissions(path, mode, error);
 }
 
+// The file that the pack replaces. Nothing but a regular file is ever
+// replaced: not a device (as root, "pack /dev/null" would otherwise turn the
+// system's /dev/null into a file), a folder, a pipe or a dangling link. A
+// link to a regular file stays a link; the file it leads to is replaced.
+struct Destination {
+  fs::path file;
+  bool exists = false;
+};
+
+Destination destination_of(const std::string& output) {
+  const fs::path path(output);
+  boost::system::error_code error;
+  const fs::file_status own = fs::symlink_status(path, error);
+  // Nothing there, or nothing that can be looked at: creating the temporary
+  // file beside it decides.
+  if (own.type() == fs::file_not_found || own.type() == fs::status_error) return {path, false};
+  const fs::file_status target = fs::is_symlink(own) ? fs::status(path, error) : own;
+  if (error || !fs::is_regular_file(target)) {
+    fail("Output file " + output + " exists and is not a regular file");
+  }
+  if (!fs::is_symlink(own)) return {path, true};
+  return {fs::canonical(path), true};
+}
+
 }  // namespace
 
-void write_packed_executable(const std::string& main_module, const std::string& loader,
-                             const std::string& output) {
-  std::vector<ModuleRecord> records = collect_modules(main_module);
+PackResult write_packed_executable(const std::string& main_module, const std::string& loader,
+                                   const std::string& output, const DiscoveryOptions& options) {
+  DiscoveredModules found = discover_modules(main_module, options);
+  std::vector<ModuleRecord>& records = found.records;
+  const Destination destination = destination_of(output);
   refuse_overwriting_inputs(output, loader, records);
   refuse_oversized_inputs(loader, records);
 
-  const fs::path output_path(output);
-  const fs::path temporary =
-      output_path.parent_path() /
-      fs::unique_path(output_path.filename().string() + ".%%%%-%%%%-%%%%.tmp");
+  // A fresh random name each run: a temporary file that an earlier, killed
+  // run left behind is never written to, renamed or removed.
+  fs::path temporary;
+  boost::system::error_code probe;
+  do {
+    temporary = destination.file.parent_path() /
+                fs::unique_path(destination.file.filename().string() + ".%%%%-%%%%-%%%%.tmp");
+  } while (fs::exists(fs::symlink_status(temporary, probe)));
+  const RemoveOnInterrupt cleanup(temporary.string());
   std::ofstream out(temporary.string(), std::ios::binary | std::ios::trunc);
   if (!out.is_open()) fail("Could not write file " + output);
 
@@ -138,9 +180,17 @@ void write_packed_executable(const std::string& main_module, const std::string& 
     write_contents(out, loader, records, output);
     out.close();
     if (!out) fail("Could not write file " + output);
-    make_runnable(temporary);
     boost::system::error_code error;
-    fs::rename(temporary, output_path, error);
+    if (destination.exists) {
+      // Only the read, write and run bits: set-user-ID and the like are not
+      // carried over to a file that may now have another owner.
+      const fs::perms mode = fs::status(destination.file, error).permissions() & fs::all_all;
+      if (!error) fs::permissions(temporary, mode, error);
+    } else {
+      make_runnable(temporary);
+    }
+    throw_if_interrupted();
+    fs::rename(temporary, destination.file, error);
     if (error) fail("Could not write file " + output);
   } catch (...) {
     out.close();
@@ -148,6 +198,7 @@ void write_packed_executable(const std::string& main_module, const std::string& 
     fs::remove(temporary, ignored);
     throw;
   }
+  return {found.module_files_left_out};
 }
 
 }  // namespace norv

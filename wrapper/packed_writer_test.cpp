@@ -1,6 +1,11 @@
 #include "packed_writer.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdint>
+#include <iostream>
+#include <map>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -191,11 +196,58 @@ TEST_F(WriterFailure, MissingOrUnusableLoader) {
   expect_failure(app, empty, out, "Loader file " + empty + " is empty");
 }
 
-TEST_F(WriterFailure, ModuleThatCannotBeOpened) {
+TEST_F(WriterFailure, MainModuleThatIsNoRegularFile) {
   fs::create_directory(root() / "app" / "pkg.js");
+  const std::string main = (root() / "app" / "pkg.js").string();
+  expect_failure(main, (root() / "norv_loader").string(), (root() / "out").string(),
+                 "Could not find file " + main);
+}
+
+// A source reaches the runtime as a NUL-terminated string: a NUL byte would
+// end the module there without a word.
+TEST_F(WriterFailure, ModuleWithANulByte) {
+  struct Case {
+    const char* file;
+    std::string content;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"app/lib/nul.js", "console.log(\"part 1\"); // \0\nconsole.log(\"part 2\");\n"s, 26},
+      {"app/lib/first.js", "\0"s, 0},
+      {"app/lib/late.js", std::string(300000, ' ') + "\0"s, 300000},  // past the first buffer
+  };
   const std::string app = (root() / "app" / "app.js").string();
-  expect_failure(app, (root() / "norv_loader").string(), (root() / "out").string(),
-                 "Could not find file " + (root() / "app" / "pkg.js").string());
+  for (const Case& c : cases) {
+    write_file(root() / c.file, c.content);
+    expect_failure(app, (root() / "norv_loader").string(), (root() / "out").string(),
+                   "Module " + (root() / c.file).string() + " contains a NUL byte at offset " +
+                       std::to_string(c.offset));
+    fs::remove(root() / c.file);
+  }
+}
+
+// Nothing but a regular file is replaced: as root, packing to /dev/null would
+// otherwise turn the system's /dev/null into a file.
+TEST_F(WriterFailure, OutputThatIsNoRegularFile) {
+  fs::create_directory(root() / "folder");
+  write_file(root() / "folder" / "keep", "k");
+  fs::create_symlink(root() / "folder", root() / "folder_link");
+  fs::create_symlink(root() / "nowhere", root() / "dangling");
+  ASSERT_EQ(mkfifo((root() / "fifo").c_str(), 0600), 0);
+  std::vector<std::string> outputs = {"folder", "folder_link", "dangling", "fifo"};
+  if (mknod((root() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    outputs.push_back("null");
+  } else {
+    std::cout << "not trying a device as output: mknod needs root\n";
+  }
+  const std::string app = (root() / "app" / "app.js").string();
+  for (const std::string& name : outputs) {
+    const fs::path output = root() / name;
+    const fs::file_type before = fs::symlink_status(output).type();
+    expect_failure(app, (root() / "norv_loader").string(), output.string(),
+                   "Output file " + output.string() + " exists and is not a regular file");
+    EXPECT_EQ(fs::symlink_status(output).type(), before) << name;
+  }
 }
 
 TEST_F(WriterFailure, ModuleThatCannotBeRead) {
@@ -237,11 +289,81 @@ TEST_F(WriterFailure, OutputThatCannotBeCreated) {
   const std::string output = (root() / "no_such_folder" / "out").string();
   expect_failure((root() / "app" / "app.js").string(), (root() / "norv_loader").string(), output,
                  "Could not write file " + output);
-  // A folder in the way of the final rename.
-  fs::create_directory(root() / "taken");
-  write_file(root() / "taken" / "keep", "k");
-  expect_failure((root() / "app" / "app.js").string(), (root() / "norv_loader").string(),
-                 (root() / "taken").string(), "Could not write file " + (root() / "taken").string());
+}
+
+TEST(WritePackedExecutable, RepackingKeepsTheOutputsModeAndLinks) {
+  TestFolder folder;
+  write_file(folder.root / "norv_loader", "L");
+  write_file(folder.root / "app.js", "x");
+  const std::string packed = "Lx"s + le32(1) + le32(1) + le32(1) + le32(4) + "/app" + le32(2) +
+                             le32(1) + "NV";
+  auto pack = [&](const fs::path& output) {
+    write_packed_executable((folder.root / "app.js").string(),
+                            (folder.root / "norv_loader").string(), output.string());
+  };
+  // Only the read, write and run bits are kept; set-user-ID is not carried
+  // over to a file that may now belong to someone else.
+  const std::pair<fs::perms, fs::perms> modes[] = {
+      {fs::owner_all, fs::owner_all},
+      {fs::owner_read | fs::owner_write | fs::group_read, fs::owner_read | fs::owner_write | fs::group_read},
+      {fs::owner_read, fs::owner_read},
+      {fs::all_all, fs::all_all},
+      {fs::owner_all | fs::set_uid_on_exe | fs::set_gid_on_exe, fs::owner_all},
+  };
+  for (const auto& [before, after] : modes) {
+    write_file(folder.root / "out", "previous output");
+    fs::permissions(folder.root / "out", before);
+    pack(folder.root / "out");
+    EXPECT_EQ(read_file(folder.root / "out"), packed);
+    EXPECT_EQ(fs::status(folder.root / "out").permissions() & fs::perms_mask, after)
+        << std::oct << static_cast<int>(before);
+  }
+  // A link to the output stays a link; the file it leads to is replaced.
+  write_file(folder.root / "release" / "app", "previous output");
+  fs::permissions(folder.root / "release" / "app", fs::owner_all);
+  fs::create_symlink(folder.root / "release" / "app", folder.root / "current");
+  pack(folder.root / "current");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.root / "current")));
+  EXPECT_EQ(read_file(folder.root / "release" / "app"), packed);
+  EXPECT_EQ(fs::status(folder.root / "release" / "app").permissions() & fs::perms_mask, fs::owner_all);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.root / "release"), fs::directory_iterator()), 1)
+      << "the temporary file was left beside the link's target";
+}
+
+TEST(WritePackedExecutable, AStaleTemporaryFileIsNeverTakenForOutput) {
+  TestFolder folder;
+  write_file(folder.root / "norv_loader", "L");
+  write_file(folder.root / "app.js", "x");
+  // What a run killed mid-pack leaves: a name like the writer's own.
+  const fs::path stale = folder.root / "out.0a1b-2c3d-4e5f.tmp";
+  write_file(stale, "LHALF");
+  write_packed_executable((folder.root / "app.js").string(), (folder.root / "norv_loader").string(),
+                          (folder.root / "out").string());
+  EXPECT_EQ(read_file(folder.root / "out"),
+            "Lx"s + le32(1) + le32(1) + le32(1) + le32(4) + "/app" + le32(2) + le32(1) + "NV");
+  EXPECT_EQ(read_file(stale), "LHALF");
+}
+
+TEST(WritePackedExecutable, ModuleFilesAndAssetsKeepTheirBytesAndExtensions) {
+  TestFolder folder;
+  const fs::path app = folder.root / "app";
+  write_file(folder.root / "norv_loader", "LOADER");
+  write_file(app / "app.js", "main");
+  write_file(app / "lib" / "data.json", "{\"a\": 1}");
+  write_file(app / "assets" / "blob.bin", "\0\x01\xff\0"s);  // NUL bytes are fine in an asset
+  const PackResult result =
+      write_packed_executable((app / "app.js").string(), (folder.root / "norv_loader").string(),
+                              (folder.root / "out").string(), {true, {"assets/**"}});
+  EXPECT_EQ(result.module_files_left_out, 0u);
+  const std::string packed = read_file(folder.root / "out");
+  std::map<std::string, std::string> sources;
+  const auto entries = read_index(packed);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].name, "/app");
+  for (const IndexEntry& entry : entries) sources[entry.name] = packed.substr(entry.offset, entry.size);
+  EXPECT_EQ(sources, (std::map<std::string, std::string>{
+                         {"/app", "main"}, {"/lib/data.json", "{\"a\": 1}"},
+                         {"/assets/blob.bin", "\0\x01\xff\0"s}}));
 }
 
 TEST(WritePackedExecutable, RefusesAnApplicationReachingTwoGibibytes) {
