@@ -27,11 +27,30 @@ for w in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# The mirror is whichever one this system's apt already uses: the first URIs line
+# of the deb822 sources, else the first deb line of the one-line sources.
+system_mirror() {
+  local deb822=/etc/apt/sources.list.d/debian.sources one_line=/etc/apt/sources.list
+  if [ -r "$deb822" ]; then
+    awk 'tolower($1) == "uris:" { print $2; exit }' "$deb822"
+  fi
+  if [ -r "$one_line" ]; then
+    # deb [options] URI suite components
+    sed -e 's/\[[^]]*\]//' "$one_line" | awk '$1 == "deb" { print $2; exit }'
+  fi
+}
+mirror="$(system_mirror | head -n1)"
+mirror="${mirror%/}"
+if [ -z "$mirror" ]; then
+  echo "no Debian mirror found in /etc/apt/sources.list.d/debian.sources or /etc/apt/sources.list" >&2
+  exit 1
+fi
+
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 cat > "$apt_root/sources.list" <<LIST
-deb [signed-by=$keyring] http://deb.debian.org/debian bookworm-backports main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian trixie main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb [signed-by=$keyring] $mirror bookworm-backports main
+deb-src [signed-by=$keyring] $mirror trixie main
+deb-src [signed-by=$keyring] $mirror bookworm main
 LIST
 
 apt_opts=(
