@@ -1,9 +1,9 @@
 // norv_loader: the head of every packed executable. Reads the module index at
 // the end of its own file and runs the main module through the runtime, which
 // asks for every module's source through provide_module.
-#include <cstring>
+#include <cstdio>
 #include <exception>
-#include <iostream>
+#include <memory>
 #include <string>
 
 #include "module_index.h"
@@ -12,19 +12,34 @@
 #include "own_path.h"
 #include "runtime_error_message.h"
 
+namespace {
+
+void print_line(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
 // The loader reads only its own file; arguments are the script's business.
 int main() {
   const std::string own_path = norv::own_executable_path();
   norv::LoaderContext context;
-  context.stream.open(own_path, std::ios::binary);
-  if (!context.stream.is_open()) {
-    std::cout << "Could not open " << own_path << " for reading.\n";
+  // Shared mode: the C run-time opens files for others to read and write too.
+  const std::unique_ptr<std::FILE, CloseFile> own_file(std::fopen(own_path.c_str(), "rb"));
+  if (own_file == nullptr) {
+    print_line("Could not open " + own_path + " for reading.");
     return -1;
   }
+  context.file = own_file.get();
 
   try {
     std::int32_t exit_code = -1;
-    norv::ArchiveIndex index = norv::read_module_index(context.stream);
+    norv::ArchiveIndex index = norv::read_module_index(context.file);
     const std::string run_name = index.run_name;
     context.table = std::move(index.table);
     context.index_offset = index.index_offset;
@@ -32,12 +47,12 @@ int main() {
     RuntimeHandle runtime = norv_init("/", norv::provide_module, &context);
     if (norv_run_script(runtime, run_name.c_str(), &exit_code) != 0) {
       exit_code = -1;
-      std::cout << norv::runtime_error_message(runtime) << '\n';
+      print_line(norv::runtime_error_message(runtime));
     }
     norv_shutdown(runtime);
     return exit_code;
   } catch (const std::exception& e) {
-    std::cout << e.what() << '\n';
+    print_line(e.what());
     return -1;
   }
 }

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "archive_end.h"
+#include "file_bytes.h"
 #include "little_endian.h"
 #include "packed_layout.h"
 
@@ -14,14 +15,7 @@ namespace norv {
 
 namespace {
 
-bool has_magic(std::istream& in) {
-  char magic[2] = {0, 0};
-  in.seekg(-2, std::ios::end);
-  in.read(magic, sizeof magic);
-  return magic[0] == kMagic[0] && magic[1] == kMagic[1];
-}
-
-// Everything from the index offset to the end of the file, read in one go,
+// Everything from the index offset to the end of the archive, read in one go,
 // and a position in it. Reading from it behaves like reading the stream:
 // bytes past the end read as zero, and a read that comes up short leaves the
 // position at the end, so every later read fails too.
@@ -59,30 +53,38 @@ ModuleTable make_table(std::vector<IndexEntry>& entries) {
   return table;
 }
 
+std::int32_t le32_at(const std::string& bytes, std::size_t at) {
+  unsigned char number[4] = {0, 0, 0, 0};
+  if (bytes.size() >= at + 4) std::memcpy(number, bytes.data() + at, 4);
+  return decode_le32(number);
+}
+
 }  // namespace
 
-ArchiveIndex read_module_index(std::istream& in) {
-  in.seekg(0, std::ios::end);
-  const std::int64_t file_size = in.tellg();
+ArchiveIndex read_module_index(std::FILE* in) {
+  const ReadAt read_at = [in](std::int64_t offset, std::size_t count) {
+    return read_bytes_at(in, offset, count);
+  };
+  const std::int64_t end = archive_end(read_at, file_size(in));
 
-  if (!has_magic(in)) {
-    std::cout << "Could not find index.\n";
+  const std::string magic = end >= 2 ? read_at(end - 2, 2) : std::string();
+  if (magic.size() != 2 || magic[0] != kMagic[0] || magic[1] != kMagic[1]) {
+    std::fputs("Could not find index.\n", stdout);
     throw std::runtime_error("Could not find index");
   }
 
-  in.seekg(-kTrailerSize, std::ios::end);
+  // Shorter than a trailer: the numbers read as zero.
+  const std::string trailer =
+      end >= kTrailerSize ? read_at(end - kTrailerSize, kTrailerSize - 2) : std::string();
   ArchiveIndex index;
-  index.index_offset = read_le32(in);
-  const std::int32_t version = read_le32(in);
+  index.index_offset = le32_at(trailer, 0);
+  const std::int32_t version = le32_at(trailer, 4);
   if (version != kFormatVersion) throw std::runtime_error("Unsupported version");
 
-  // An offset outside the file reads nothing: every number then reads as 0.
+  // An offset outside the archive reads nothing: every number then reads as 0.
   IndexBytes bytes;
-  in.seekg(index.index_offset, std::ios::beg);
-  if (in && file_size > index.index_offset) {
-    bytes.bytes.resize(static_cast<std::size_t>(file_size - index.index_offset));
-    in.read(bytes.bytes.data(), static_cast<std::streamsize>(bytes.bytes.size()));
-    bytes.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (index.index_offset >= 0 && index.index_offset < end) {
+    bytes.bytes = read_at(index.index_offset, static_cast<std::size_t>(end - index.index_offset));
   }
 
   // Reads are not checked one by one: a read past the end leaves zeros, and
@@ -119,8 +121,8 @@ ArchiveIndex read_module_index(std::istream& in) {
     if (failed_before) break;
   }
   index.table = make_table(entries);
-  // Where reading the stream entry by entry would have stopped.
-  if (in) in.seekg(index.index_offset + static_cast<std::int64_t>(bytes.position), std::ios::beg);
+  // Where reading the file entry by entry would have stopped.
+  seek_to(in, index.index_offset + static_cast<std::int64_t>(bytes.position));
   return index;
 }
 

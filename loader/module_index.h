@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -29,10 +29,12 @@ struct ArchiveIndex {
   std::int64_t index_offset = 0;
 };
 
-// Recognises a packed executable by its trailer and reads its module index.
+// Recognises a packed executable by its trailer and reads its module index
+// from a file opened for binary reading. The trailer is at the end of the file
+// or, in a signed executable, just before the certificate table.
 // Throws std::runtime_error ("Could not find index", "Unsupported version",
 // "Damaged index") or the standard library's own errors for a damaged index.
-// Leaves the stream after the last entry read.
-ArchiveIndex read_module_index(std::istream& in);
+// Leaves the file after the last entry read.
+ArchiveIndex read_module_index(std::FILE* in);
 
 }  // namespace norv

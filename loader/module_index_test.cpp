@@ -1,7 +1,7 @@
 #include "module_index.h"
 
-#include <iostream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +14,9 @@ namespace {
 
 using testing::le32;
 using testing::make_archive;
+using testing::make_pe_headers;
 using testing::put_le32;
+using testing::sign;
 
 // One run of the reader on `bytes`: its result or the message it raised, and
 // what it printed on standard output.
@@ -25,20 +27,32 @@ struct ReadResult {
   std::int64_t position_after = -1;
 };
 
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+// `bytes` as a file opened for reading, as the loader opens its own.
+File file_of(const std::string& bytes) {
+  File file(std::tmpfile());
+  if (!file) throw std::runtime_error("no temporary file");
+  std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+  std::rewind(file.get());
+  return file;
+}
+
 ReadResult run_reader(const std::string& bytes) {
-  std::istringstream in(bytes, std::ios::binary);
-  std::ostringstream printed;
-  std::streambuf* const saved = std::cout.rdbuf(printed.rdbuf());
+  const File in = file_of(bytes);
   ReadResult result;
+  ::testing::internal::CaptureStdout();
   try {
-    result.index = read_module_index(in);
+    result.index = read_module_index(in.get());
   } catch (const std::exception& e) {
     result.failure = e.what();
   }
-  std::cout.rdbuf(saved);
-  result.printed = printed.str();
-  in.clear();
-  result.position_after = in.tellg();
+  std::fflush(stdout);
+  result.printed = ::testing::internal::GetCapturedStdout();
+  result.position_after = ftello(in.get());
   return result;
 }
 
@@ -127,6 +141,25 @@ TEST(ModuleIndex, WithoutMagicPrintsAndRaisesCouldNotFindIndex) {
   }
 }
 
+TEST(ModuleIndex, ASignedExecutableReadsAsIfUnsigned) {
+  for (const bool pe32_plus : {false, true}) {
+    for (const char* source : {"x", "xy", "12345678"}) {
+      const std::string packed =
+          make_archive(make_pe_headers(pe32_plus), {{"/app", source}, {"/lib/util", "u"}});
+      const ReadResult unsigned_result = read_index(packed);
+      const ReadResult signed_result = read_index(sign(packed));
+      EXPECT_EQ(signed_result.index.run_name, "app");
+      EXPECT_EQ(signed_result.index.table, unsigned_result.index.table);
+      EXPECT_EQ(signed_result.index.index_offset, unsigned_result.index.index_offset);
+      EXPECT_EQ(signed_result.position_after, unsigned_result.position_after);
+    }
+  }
+  // A signed program with nothing packed.
+  const ReadResult failure = read_failure(sign(make_pe_headers() + "code"));
+  EXPECT_EQ(failure.failure, "Could not find index");
+  EXPECT_EQ(failure.printed, "Could not find index.\n");
+}
+
 TEST(ModuleIndex, OtherVersionsAreRejectedSilently) {
   for (const std::int32_t version : {0, 2, -1, 0x101}) {
     const ReadResult failure = read_failure(make_archive(kLoader, {{"/app", "x"}}, version));
@@ -160,10 +193,9 @@ TEST(ModuleIndex, EmptyFirstNameFailsWithTheStandardOutOfRangeError) {
   }
   ASSERT_FALSE(expected_message.empty());
 
-  const std::string bytes = make_archive(kLoader, {{"", "x"}, {"/b", "y"}});
-  std::istringstream in(bytes, std::ios::binary);
+  const File in = file_of(make_archive(kLoader, {{"", "x"}, {"/b", "y"}}));
   try {
-    read_module_index(in);
+    read_module_index(in.get());
     FAIL() << "no failure";
   } catch (const std::out_of_range& e) {
     EXPECT_EQ(std::string(e.what()), expected_message);
@@ -237,8 +269,7 @@ TEST(ModuleIndex, NameLongerThanTheRestOfTheFileIsADamagedIndex) {
 TEST(ModuleIndex, NegativeNameLengthFailsWithTheStandardLengthError) {
   std::string bytes = make_archive(kLoader, {{"/app", "x"}});
   put_le32(bytes, kLoader.size() + 1 + 4 + 8, 0xFFFFFFF0u);
-  std::istringstream in(bytes, std::ios::binary);
-  EXPECT_THROW(read_module_index(in), std::length_error);
+  EXPECT_THROW(read_module_index(file_of(bytes).get()), std::length_error);
 }
 
 TEST(ModuleIndex, NegativeOffsetsAndSizesAreWidenedWithTheirSign) {

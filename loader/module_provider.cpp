@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "file_bytes.h"
 #include "norv_runtime.h"
 
 namespace norv {
@@ -20,17 +21,12 @@ extern "C" char* provide_module(void* user, const char* name) {
     return nullptr;
   }
 
-  // An earlier failed read must not spoil this one.
-  context.stream.clear();
-  context.stream.seekg(location.offset, std::ios::beg);
-  if (!context.stream) return nullptr;
-
   // Read first, allocate after: a buffer from norv_alloc can only be handed
   // over, so a read that comes up short (the file shrank under us) must not
   // have one to dispose of.
-  std::string source(static_cast<std::size_t>(location.size), '\0');
-  context.stream.read(source.data(), location.size);
-  if (context.stream.gcount() != location.size) return nullptr;
+  const std::string source =
+      read_bytes_at(context.file, location.offset, static_cast<std::size_t>(location.size));
+  if (static_cast<std::int64_t>(source.size()) != location.size) return nullptr;
 
   auto* buffer = static_cast<char*>(norv_alloc(static_cast<std::uint32_t>(location.size + 1)));
   if (buffer == nullptr) return nullptr;

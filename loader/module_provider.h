@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 
 #include "module_index.h"
 
@@ -13,7 +13,8 @@ namespace norv {
 // pointer to it as the provider's user pointer.
 struct LoaderContext {
   ModuleTable table;
-  std::ifstream stream;
+  // The packed executable, opened for binary reading; owned by whoever opened it.
+  std::FILE* file = nullptr;
   // Start of the module index: sources end before it.
   std::int64_t index_offset = 0;
 };

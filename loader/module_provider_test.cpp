@@ -1,5 +1,6 @@
 #include "module_provider.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,10 @@ struct FreeBuffer {
 };
 using Buffer = std::unique_ptr<char, FreeBuffer>;
 
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 const std::string kLoader = "MZ-loader-image";
 
 class ModuleProvider : public ::testing::Test {
@@ -32,16 +37,17 @@ class ModuleProvider : public ::testing::Test {
     path_ = folder_ / "packed";
   }
   void TearDown() override {
-    context_.stream.close();
+    file_.reset();
     fs::remove_all(folder_);
   }
 
   // Writes `bytes` as a packed executable and reads its index into the context.
   void open(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
-    context_.stream.open(path_, std::ios::binary);
-    ASSERT_TRUE(context_.stream.is_open());
-    ArchiveIndex index = read_module_index(context_.stream);
+    file_.reset(std::fopen(path_.c_str(), "rb"));
+    ASSERT_NE(file_, nullptr);
+    context_.file = file_.get();
+    ArchiveIndex index = read_module_index(context_.file);
     context_.table = std::move(index.table);
     context_.index_offset = index.index_offset;
   }
@@ -50,6 +56,7 @@ class ModuleProvider : public ::testing::Test {
 
   fs::path folder_;
   fs::path path_;
+  std::unique_ptr<std::FILE, CloseFile> file_;
   LoaderContext context_;
 };
 
@@ -133,7 +140,11 @@ TEST_F(ModuleProvider, AFailedReadDoesNotSpoilLaterRequests) {
   EXPECT_EQ(provide("/big"), nullptr);
   EXPECT_STREQ(provide("/app").get(), "first");
 
-  context_.stream.setstate(std::ios::failbit | std::ios::eofbit);
+  // End-of-file and error flags left behind by other reads.
+  std::fseek(context_.file, 0, SEEK_END);
+  EXPECT_EQ(std::fgetc(context_.file), EOF);
+  EXPECT_EQ(std::fputc('x', context_.file), EOF);
+  ASSERT_TRUE(std::feof(context_.file) || std::ferror(context_.file));
   EXPECT_STREQ(provide("/app").get(), "first");
 }
 

@@ -22,8 +22,19 @@ using test::ProcessResult;
 using testing::put_le32;
 
 const std::string kWrapper = NORV_WRAPPER_PATH;
-const std::string kLoader = NORV_LOADER_PATH;
 const fs::path kRuntime = NORV_RUNTIME_PATH;
+
+// Both loaders behave the same; only the one without the runtime linked in
+// needs the runtime library beside the packed executable.
+struct Loader {
+  const char* name;
+  std::string path;
+  bool needs_runtime;
+};
+const Loader kLoaders[] = {
+    {"shared_runtime", NORV_LOADER_PATH, true},
+    {"runtime_linked_in", NORV_STATIC_LOADER_PATH, false},
+};
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,14 +46,15 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class PackedExecutable : public ::testing::Test {
+class PackedExecutable : public ::testing::TestWithParam<Loader> {
  protected:
   void SetUp() override {
     root_ = testing::make_scratch_folder("norv_loader_e2e");
     fs::create_directories(root_ / "bin");
     // The packed executables find the runtime beside themselves.
-    fs::copy_file(kRuntime, root_ / "bin" / kRuntime.filename());
+    if (loader().needs_runtime) fs::copy_file(kRuntime, root_ / "bin" / kRuntime.filename());
   }
+  static const Loader& loader() { return GetParam(); }
   void TearDown() override { fs::remove_all(root_); }
 
   void write(const std::string& relative, const std::string& source) {
@@ -53,7 +65,7 @@ class PackedExecutable : public ::testing::Test {
   fs::path pack(const std::string& name = "packed") {
     const fs::path output = root_ / "bin" / name;
     const ProcessResult result = test::run_process(
-        kWrapper, {"-l", kLoader, (root_ / "app" / "app.js").string(), output.string()});
+        kWrapper, {"-l", loader().path, (root_ / "app" / "app.js").string(), output.string()});
     if (result.exit_code != 0) {
       throw std::runtime_error("packing failed: " + result.out + result.err);
     }
@@ -67,7 +79,7 @@ class PackedExecutable : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(PackedExecutable, RunsHelloWorld) {
+TEST_P(PackedExecutable, RunsHelloWorld) {
   write("app.js", "console.log('hello world');\n");
   const ProcessResult result = run(pack());
   EXPECT_EQ(result.out, "hello world\n");
@@ -75,7 +87,7 @@ TEST_F(PackedExecutable, RunsHelloWorld) {
   EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(PackedExecutable, ExitsWithTheScriptsExitCode) {
+TEST_P(PackedExecutable, ExitsWithTheScriptsExitCode) {
   struct Case {
     const char* source;
     int exit_code;
@@ -94,7 +106,7 @@ TEST_F(PackedExecutable, ExitsWithTheScriptsExitCode) {
   }
 }
 
-TEST_F(PackedExecutable, FailedRunPrintsTheRuntimesMessageAndExitsMinusOne) {
+TEST_P(PackedExecutable, FailedRunPrintsTheRuntimesMessageAndExitsMinusOne) {
   write("app.js", "console.log('before');\nthrow new Error('broken on purpose');\n");
   const ProcessResult result = run(pack());
   EXPECT_EQ(result.exit_code, 255);
@@ -104,7 +116,7 @@ TEST_F(PackedExecutable, FailedRunPrintsTheRuntimesMessageAndExitsMinusOne) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST_F(PackedExecutable, ServesEveryModuleOfTheTreeFromItsOwnFile) {
+TEST_P(PackedExecutable, ServesEveryModuleOfTheTreeFromItsOwnFile) {
   write("app.js",
         "const util = require('./lib/util');\n"
         "const more = require('./lib/deep/more.js');\n"
@@ -124,7 +136,7 @@ TEST_F(PackedExecutable, ServesEveryModuleOfTheTreeFromItsOwnFile) {
   EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(PackedExecutable, RunsWhenMovedElsewhereWithTheRuntimeBesideIt) {
+TEST_P(PackedExecutable, RunsWhenMovedElsewhereWithTheRuntimeBesideIt) {
   write("app.js", "console.log('moved');\n");
   const fs::path packed = pack();
   // Deep enough that the own path is longer than 1,023 bytes.
@@ -133,7 +145,7 @@ TEST_F(PackedExecutable, RunsWhenMovedElsewhereWithTheRuntimeBesideIt) {
   fs::create_directories(elsewhere);
   fs::copy_file(packed, elsewhere / "renamed");
   fs::permissions(elsewhere / "renamed", fs::status(packed).permissions());
-  fs::copy_file(kRuntime, elsewhere / kRuntime.filename());
+  if (loader().needs_runtime) fs::copy_file(kRuntime, elsewhere / kRuntime.filename());
   fs::remove_all(root_ / "bin");
   fs::remove_all(root_ / "app");
 
@@ -142,7 +154,7 @@ TEST_F(PackedExecutable, RunsWhenMovedElsewhereWithTheRuntimeBesideIt) {
   EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(PackedExecutable, ArgumentsGoToTheScriptNotToTheLoader) {
+TEST_P(PackedExecutable, ArgumentsGoToTheScriptNotToTheLoader) {
   write("app.js", "console.log(JSON.stringify(process.argv.slice(2)));\n");
   const ProcessResult result =
       run(pack(), {"--help", "-l", "x", "two words", "app.js", "Could not find index"});
@@ -151,9 +163,9 @@ TEST_F(PackedExecutable, ArgumentsGoToTheScriptNotToTheLoader) {
   EXPECT_EQ(result.exit_code, 0);
 }
 
-TEST_F(PackedExecutable, LoaderOnItsOwnFindsNoIndex) {
-  fs::copy_file(kLoader, root_ / "bin" / "loader");
-  fs::permissions(root_ / "bin" / "loader", fs::status(kLoader).permissions());
+TEST_P(PackedExecutable, LoaderOnItsOwnFindsNoIndex) {
+  fs::copy_file(loader().path, root_ / "bin" / "loader");
+  fs::permissions(root_ / "bin" / "loader", fs::status(loader().path).permissions());
   const ProcessResult result = run(root_ / "bin" / "loader", {"app.js"});
   EXPECT_EQ(result.out, "Could not find index.\nCould not find index\n");
   EXPECT_EQ(result.err, "");
@@ -182,7 +194,7 @@ std::string length_error_message() {
 // Damaged packed executables: every one ends with a message and -1, never a
 // crash. An empty expected message stands for the runtime's own message
 // about the main module it could not get.
-TEST_F(PackedExecutable, DamagedArchivesFailWithAMessage) {
+TEST_P(PackedExecutable, DamagedArchivesFailWithAMessage) {
   write("app.js", "console.log('must not run');\n");
   const fs::path packed = pack();
   const std::string good = read_bytes(packed);
@@ -238,6 +250,11 @@ TEST_F(PackedExecutable, DamagedArchivesFailWithAMessage) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loaders, PackedExecutable, ::testing::ValuesIn(kLoaders),
+                         [](const ::testing::TestParamInfo<Loader>& loader_info) {
+                           return std::string(loader_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace norv

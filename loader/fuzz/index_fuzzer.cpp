@@ -1,10 +1,9 @@
 // libFuzzer target: arbitrary files as packed executables. Reads the module
 // index, then asks the provider for every module the table names.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +14,7 @@
 
 namespace {
 
-// The provider reads from a file stream, as in the loader.
+// The reader and the provider read a file, as in the loader.
 const std::string& scratch_path() {
   static const std::string path = "/tmp/norv_index_fuzzer_" + std::to_string(getpid()) + ".bin";
   return path;
@@ -27,22 +26,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   // The reader's own "Could not find index." line is not of interest here.
-  static std::ostringstream sink;
-  std::cout.rdbuf(sink.rdbuf());
-  sink.str("");
+  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
+
+  std::ofstream(scratch_path(), std::ios::binary | std::ios::trunc) << bytes;
+  std::FILE* const file = std::fopen(scratch_path().c_str(), "rb");
+  if (file == nullptr) std::abort();
 
   norv::ArchiveIndex index;
   try {
-    std::istringstream in(bytes, std::ios::binary);
-    index = norv::read_module_index(in);
+    index = norv::read_module_index(file);
   } catch (const std::exception&) {
+    std::fclose(file);
     return 0;
   }
 
-  std::ofstream(scratch_path(), std::ios::binary | std::ios::trunc) << bytes;
   norv::LoaderContext context;
-  context.stream.open(scratch_path(), std::ios::binary);
-  if (!context.stream.is_open()) std::abort();
+  context.file = file;
   context.table = index.table;
   context.index_offset = index.index_offset;
   for (const auto& entry : index.table) {
@@ -60,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::free(source);
   }
+  std::fclose(file);
   return 0;
 }
