@@ -39,10 +39,18 @@ endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   # SSE math gives the engine correctly rounded doubles on 32-bit x86.
   target_compile_options(quickjs PRIVATE -msse2 -mfpmath=sse)
+  if(WIN32)
+    # The PE linker keeps every function that has unwind tables, so unused
+    # engine functions would survive --gc-sections. C code needs no tables:
+    # no C++ exception may pass through the engine.
+    target_compile_options(quickjs PRIVATE -fno-asynchronous-unwind-tables)
+  endif()
 endif()
-# Third-party code: none of our warning flags, but the engine's own optimisation
-# level even in debug builds, or sanitizer builds of the tests crawl.
-target_compile_options(quickjs PRIVATE $<$<CONFIG:Debug>:-O1>)
+# Third-party code: none of our warning flags, but an optimisation level of its
+# own: -O1 even in debug builds, or sanitizer builds of the tests crawl; -O2 in
+# release builds, as the engine's own build has it: -O3 makes it a fifth larger
+# (140 KB of the i686 DLL) for a few percent of speed.
+target_compile_options(quickjs PRIVATE $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release>:-O2>)
 target_include_directories(quickjs SYSTEM PUBLIC ${quickjs_dir})
 find_package(Threads REQUIRED)
 target_link_libraries(quickjs PUBLIC m Threads::Threads)

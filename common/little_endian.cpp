@@ -15,10 +15,4 @@ std::int32_t read_le32(std::istream& in) {
   return decode_le32(bytes);
 }
 
-std::int32_t decode_le32(const unsigned char bytes[4]) {
-  const std::uint32_t value = std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-                              (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace norv

@@ -1,8 +1,8 @@
 #include "windowed_runner.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "ends_with.h"
@@ -14,7 +14,11 @@ namespace norv {
 
 int run_windowed(int argc, char** argv) {
   if (argc < 2) {
-    std::cout << "Usage: " << (argc > 0 && argv[0] != nullptr ? argv[0] : "") << " FILENAME\n";
+    // C stdio: the standard streams would add their locale machinery, most of
+    // the program's size, for this one line.
+    std::fputs("Usage: ", stdout);
+    std::fputs(argc > 0 && argv[0] != nullptr ? argv[0] : "", stdout);
+    std::fputs(" FILENAME\n", stdout);
     return 0;
   }
 

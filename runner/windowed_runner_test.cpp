@@ -1,9 +1,8 @@
 #include "windowed_runner.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,10 @@ class WindowedRunner : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::ostringstream out;
-    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    ::testing::internal::CaptureStdout();
     const int code = run_windowed(static_cast<int>(arguments.size()), argv.data());
-    std::cout.rdbuf(saved);
-    printed_ = out.str();
+    std::fflush(stdout);
+    printed_ = ::testing::internal::GetCapturedStdout();
     return code;
   }
 

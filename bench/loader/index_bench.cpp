@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
     double best = 1e100;
     for (int run = 0; run < 7; ++run) {
       const auto start = std::chrono::steady_clock::now();
-      std::ifstream in(path, std::ios::binary);
+      std::FILE* const in = std::fopen(path.c_str(), "rb");
+      if (in == nullptr) throw std::runtime_error("cannot open " + path.string());
       const norv::ArchiveIndex index = norv::read_module_index(in);
+      std::fclose(in);
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (index.table.size() != static_cast<std::size_t>(count)) throw std::logic_error("short table");
