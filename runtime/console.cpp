@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 
+#include "console_output.h"
 #include "inspect.h"
 #include "js_value.h"
 
@@ -219,7 +220,7 @@ void emit(JSContext* ctx, JSValueConst state, FILE* stream, const std::string& t
     line = text;
   }
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stream);
+  write_output(stream, line.data(), line.size());
 }
 
 std::string label_of(JSContext* ctx, int argc, JSValueConst* argv) {

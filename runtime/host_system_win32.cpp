@@ -4,29 +4,63 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
+
+// The C run-time's parser of the wide command line, the one behind the narrow
+// __argv: the same split, before the text was squeezed into the ANSI code page.
+extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env,
+                                      int expand_wildcards, int* startup_info);
+extern "C" int _dowildcard;
 
 namespace norv {
 
+namespace {
+
+std::string utf8_of(const wchar_t* text, int length) {
+  if (length == 0) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+std::string utf8_of(const wchar_t* text) {
+  return text ? utf8_of(text, static_cast<int>(wcslen(text))) : std::string();
+}
+
+}  // namespace
+
+// Scripts see text as UTF-8, as in Node: arguments and variables come from
+// the UTF-16 originals, so characters outside the ANSI code page survive.
 std::vector<std::string> os_command_line() {
-  // The C run-time has already split the command line the way the programs'
-  // own main functions see it.
+  static int argc = 0;
+  static wchar_t** argv = nullptr;
+  if (argv == nullptr) {
+    wchar_t** env = nullptr;
+    int new_mode = 0;
+    if (__wgetmainargs(&argc, &argv, &env, _dowildcard, &new_mode) != 0) argv = nullptr;
+  }
   std::vector<std::string> args;
-  for (int i = 0; i < __argc; ++i) args.emplace_back(__argv[i] ? __argv[i] : "");
+  if (argv == nullptr) {
+    for (int i = 0; i < __argc; ++i) args.emplace_back(__argv[i] ? __argv[i] : "");
+    return args;
+  }
+  for (int i = 0; i < argc; ++i) args.push_back(utf8_of(argv[i]));
   return args;
 }
 
 std::vector<std::pair<std::string, std::string>> environment_variables() {
   std::vector<std::pair<std::string, std::string>> vars;
-  char* block = GetEnvironmentStringsA();
+  wchar_t* block = GetEnvironmentStringsW();
   if (!block) return vars;
-  for (const char* entry = block; *entry; entry += strlen(entry) + 1) {
-    std::string text(entry);
+  for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+    std::string text = utf8_of(entry);
     // Entries such as "=C:=C:\\dir" name per-drive folders, not variables.
     size_t eq = text.find('=', 1);
     if (text[0] == '=' || eq == std::string::npos) continue;
     vars.emplace_back(text.substr(0, eq), text.substr(eq + 1));
   }
-  FreeEnvironmentStringsA(block);
+  FreeEnvironmentStringsW(block);
   return vars;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console_output.h"
 #include "host_system.h"
 #include "js_value.h"
 #include "node_errors.h"
@@ -58,7 +59,7 @@ JSValue js_cwd(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   return JS_NewString(ctx, current_directory().c_str());
 }
 
-// stdout.write (magic 1) and stderr.write (magic 2), through C stdio like console.
+// stdout.write (magic 1) and stderr.write (magic 2), written like console output.
 JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
   FILE* out = magic == 1 ? stdout : stderr;
   if (argc < 1) return JS_TRUE;
@@ -68,12 +69,14 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
   if (!JS_IsException(buffer)) {
     uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer);
     JS_FreeValue(ctx, buffer);
-    if (bytes && offset + length <= size) std::fwrite(bytes + offset, 1, length, out);
+    if (bytes && offset + length <= size) {
+      write_output(out, reinterpret_cast<const char*>(bytes + offset), length);
+    }
   } else {
     JS_FreeValue(ctx, JS_GetException(ctx));
     const char* text = JS_ToCStringLen(ctx, &size, argv[0]);
     if (!text) return JS_EXCEPTION;
-    std::fwrite(text, 1, size, out);
+    write_output(out, text, size);
     JS_FreeCString(ctx, text);
   }
   // A callback, when given last, is called once the data is written.
