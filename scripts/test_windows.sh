@@ -93,10 +93,10 @@ imported_dlls() { objdump_p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' 
 system_dlls=" kernel32.dll msvcrt.dll user32.dll bcrypt.dll advapi32.dll shell32.dll ws2_32.dll "
 test_imports() {
   local file dll
-  for file in norv_wrapper.exe norv_loader.exe norvw.exe norvrt.dll; do
+  for file in norv_wrapper.exe norv_loader.exe norv_loader_static.exe norvw.exe norvrt.dll; do
     for dll in $(imported_dlls "$bin/$file"); do
       [[ "$system_dlls" == *" $dll "* ]] && continue
-      [ "$dll" = norvrt.dll ] && [ "$file" != norv_wrapper.exe ] && [ "$file" != norvrt.dll ] && continue
+      [ "$dll" = norvrt.dll ] && { [ "$file" = norv_loader.exe ] || [ "$file" = norvw.exe ]; } && continue
       why="$file imports $dll"
       return 1
     done
@@ -118,18 +118,18 @@ test_headers() {
   local sub
   sub="$(objdump_p "$bin/norvw.exe" | sed -n 's/^Subsystem\t*//p')"
   [[ "$sub" == *"Windows GUI"* ]] || { why="norvw subsystem: $sub"; return 1; }
-  for f in norv_wrapper.exe norv_loader.exe; do
+  for f in norv_wrapper.exe norv_loader.exe norv_loader_static.exe; do
     sub="$(objdump_p "$bin/$f" | sed -n 's/^Subsystem\t*//p')"
     [[ "$sub" == *"Windows CUI"* ]] || { why="$f subsystem: $sub"; return 1; }
   done
   # Room below the runtime's JavaScript stack limit.
   local stack
-  for f in norv_loader.exe norvw.exe; do
+  for f in norv_loader.exe norv_loader_static.exe norvw.exe; do
     stack="$(objdump_p "$bin/$f" | sed -n 's/^SizeOfStackReserve\t*//p')"
     [ $((16#$stack)) -ge 8388608 ] || { why="$f stack reserve 0x$stack"; return 1; }
   done
   # Stripped when linked: no symbol table left.
-  for f in norv_wrapper.exe norv_loader.exe norvw.exe norvrt.dll; do
+  for f in norv_wrapper.exe norv_loader.exe norv_loader_static.exe norvw.exe norvrt.dll; do
     "$objdump" -t "$bin/$f" 2>&1 | grep -q 'no symbols' || { why="$f is not stripped"; return 1; }
   done
 }
@@ -138,7 +138,7 @@ test_package() {
   local zip="$repo/build/$arch/norv-$arch.zip" listing expected
   [ -f "$zip" ] || { why="no $zip"; return 1; }
   listing="$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')"
-  expected="README.md norv_loader.exe norv_wrapper.exe norvrt.dll norvw.exe "
+  expected="README.md norv_loader.exe norv_loader_static.exe norv_wrapper.exe norvrt.dll norvw.exe "
   [ -f "$repo/LICENSE" ] && expected="LICENSE $expected"
   [ "$listing" = "$expected" ] || { why="zip holds: $listing"; return 1; }
 }
@@ -301,6 +301,127 @@ test_loader_alone() {
   expect_rc 255 "$d/out" && expect_output "$d/expected" "$d/out"
 }
 
+# The size limits of the 32-bit files (other targets only for the record): the loader
+# heads every packed executable, and the runtime ships with every app.
+test_sizes() {
+  local f size limit
+  for f in norv_loader.exe:250000 norvrt.dll:1500000 norv_loader_static.exe:1700000; do
+    size="$(stat -c %s "$bin/${f%%:*}")"
+    limit="${f##*:}"
+    echo "  ${f%%:*}: $size bytes (limit $limit)"
+    [ "$size" -le "$limit" ] || { why="${f%%:*} is $size bytes, over $limit"; return 1; }
+  done
+}
+
+# A throw-away code-signing certificate, made once per run.
+make_certificate() {
+  [ -f "$work/cert/cert.pem" ] && return
+  mkdir -p "$work/cert"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=norv test signer" \
+    -keyout "$work/cert/key.pem" -out "$work/cert/cert.pem" > "$work/cert/openssl.log" 2>&1
+}
+sign_file() {
+  osslsigncode sign -certs "$work/cert/cert.pem" -key "$work/cert/key.pem" -n "norv test" \
+    -in "$1" -out "$2" > "$2.sign.log" 2>&1
+}
+verify_file() { osslsigncode verify -CAfile "$work/cert/cert.pem" -in "$1" > "$1.verify.log" 2>&1; }
+
+# Signing appends a certificate table after the trailer; the signed app still runs,
+# the signature covers the whole app, and changing one byte of a module breaks it.
+test_signed() {
+  local d="$work/signed"
+  mkdir -p "$d"
+  make_certificate || { why="openssl: $(cat "$work/cert/openssl.log")"; return 1; }
+  sign_file "$work/pack/app.exe" "$d/app.exe" || { why="sign: $(cat "$d/app.exe.sign.log")"; return 1; }
+  verify_file "$d/app.exe" || { why="verify: $(tail -n 5 "$d/app.exe.verify.log" | tr '\n' '|')"; return 1; }
+  cp "$bin/norvrt.dll" "$d/"
+  run "$d/out" "$d/app.exe"
+  expect_rc 3 "$d/out" && expect_output "$work/pack/app.expected" "$d/out" || return 1
+  # One byte of lib/util.js, after signing.
+  LC_ALL=C sed 's/hello, /hellO, /' "$d/app.exe" > "$d/changed.exe"
+  cmp -s "$d/app.exe" "$d/changed.exe" && { why="the module text was not found"; return 1; }
+  [ "$(stat -c %s "$d/changed.exe")" = "$(stat -c %s "$d/app.exe")" ] || { why="sed changed the size"; return 1; }
+  if verify_file "$d/changed.exe"; then why="verify accepts a changed module"; return 1; fi
+}
+
+# A loader signed before packing carries its table in the head of the packed file,
+# where the security directory still points: the loader reads the trailer at the end.
+test_signed_loader() {
+  local d="$work/signed-loader"
+  mkdir -p "$d"
+  make_certificate || { why="openssl: $(cat "$work/cert/openssl.log")"; return 1; }
+  sign_file "$bin/norv_loader.exe" "$d/norv_loader.exe" || { why="sign: $(cat "$d/norv_loader.exe.sign.log")"; return 1; }
+  "$native/norv_wrapper" -l "$d/norv_loader.exe" "$work/pack/app/app.js" "$d/app.exe" > "$d/pack.out" ||
+    { why="packing: $(cat "$d/pack.out")"; return 1; }
+  cp "$bin/norvrt.dll" "$d/"
+  run "$d/out" "$d/app.exe"
+  expect_rc 3 "$d/out" && expect_output "$work/pack/app.expected" "$d/out"
+}
+
+# The loader with the runtime linked in: the packed file alone in an empty folder.
+test_one_file() {
+  local d="$work/one-file"
+  mkdir -p "$d/pack" "$d/alone"
+  "$native/norv_wrapper" -l "$bin/norv_loader_static.exe" "$work/pack/app/app.js" "$d/pack/app.exe" \
+    > "$d/pack.out" || { why="packing: $(cat "$d/pack.out")"; return 1; }
+  cp "$d/pack/app.exe" "$d/alone/"
+  run "$d/out" "$d/alone/app.exe"
+  expect_rc 3 "$d/out" && expect_output "$work/pack/app.expected" "$d/out" || return 1
+  [ "$(ls -A "$d/alone")" = "app.exe" ] || { why="the folder holds $(ls -A "$d/alone" | tr '\n' ' ')"; return 1; }
+  # Same messages and exit codes as the other loader.
+  cp "$bin/norv_loader_static.exe" "$d/alone/loader.exe"
+  run "$d/alone-out" "$d/alone/loader.exe"
+  printf 'Could not find index.\nCould not find index\n' > "$d/alone-expected"
+  expect_rc 255 "$d/alone-out" && expect_output "$d/alone-expected" "$d/alone-out" || return 1
+  "$native/norv_wrapper" -l "$bin/norv_loader_static.exe" "$work/failing/app/main.js" "$d/failing.exe" \
+    > /dev/null || { why="packing the failing script"; return 1; }
+  run "$d/failing" "$d/failing.exe"
+  expect_rc 255 "$d/failing" && expect_output "$work/failing/wine" "$d/failing"
+}
+
+# Text outside ASCII (and outside the ANSI and OEM code pages). A console gets it as
+# UTF-16 and shows it as such (here through Wine's console on a pseudo-terminal, which
+# shows it in UTF-8); a file gets the UTF-8 bytes, with the C run-time's CRLF.
+unicode_script="console.log('d\u00e9j\u00e0 vu \u2713 \u65e5\u672c \u017c\u00f3\u0142w');
+console.error('b\u0142\u0105d \u00e9');
+process.stdout.write('\u00e9\u00e8\n');
+console.log(JSON.stringify(process.argv.slice(2)), process.env.NORV_TEXT);"
+
+test_console_unicode() {
+  local d="$work/unicode"
+  pack_and_run unicode "$unicode_script" || return 1
+  LANG=C.UTF-8 NORV_TEXT="$(printf '\u00e4rger')" script -qec "'$wine' '$d/main.exe'" /dev/null \
+    < /dev/null > "$d/tty.raw" 2>&1
+  # Wine's console adds cursor escapes and CRs.
+  sed -e 's/\x1b\[[?0-9;]*[a-zA-Z]//g' -e 's/\r//g' "$d/tty.raw" > "$d/tty"
+  local line
+  for line in 'déjà vu ✓ 日本 żółw' 'błąd é' 'éè' '[] ärger'; do
+    grep -qxF "$line" "$d/tty" || { why="no line '$line' on the console: $(tr '\n' '|' < "$d/tty")"; return 1; }
+  done
+}
+
+test_redirected_unicode() {
+  local d="$work/unicode-file"
+  mkdir -p "$d"
+  cp "$work/unicode/main.exe" "$bin/norvrt.dll" "$d/"
+  (cd "$d" && NORV_TEXT="$(printf '\u00e4rger')" exec "$wine" main.exe) < /dev/null > "$d/out.bin" 2> "$d/err.bin"
+  printf 'd\xc3\xa9j\xc3\xa0 vu \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac \xc5\xbc\xc3\xb3\xc5\x82w\r\n\xc3\xa9\xc3\xa8\r\n[] \xc3\xa4rger\r\n' > "$d/out.expected"
+  printf 'b\xc5\x82\xc4\x85d \xc3\xa9\r\n' > "$d/err.expected"
+  cmp -s "$d/out.expected" "$d/out.bin" || { why="stdout bytes: $(od -An -tx1 "$d/out.bin" | tr -s ' \n' ' ')"; return 1; }
+  cmp -s "$d/err.expected" "$d/err.bin" || { why="stderr bytes: $(od -An -tx1 "$d/err.bin" | tr -s ' \n' ' ')"; return 1; }
+}
+
+# Arguments outside the ANSI code page reach process.argv intact.
+test_unicode_arguments() {
+  local d="$work/unicode-args"
+  mkdir -p "$d"
+  cp "$work/unicode/main.exe" "$bin/norvrt.dll" "$d/"
+  (cd "$d" && exec "$wine" main.exe 'ärger' '日本' 'żółw x' '') < /dev/null > "$d/out.raw" 2> /dev/null
+  tr -d '\r' < "$d/out.raw" | sed -n 3p > "$d/out"
+  printf '["ärger","日本","żółw x",""] undefined\n' > "$d/expected"
+  expect_output "$d/expected" "$d/out"
+}
+
 # norvw copied beside norvrt.dll and a script folder.
 setup_norvw() {
   local d="$work/norvw"
@@ -434,6 +555,13 @@ suite() {
   check "$arch failing script exits -1 with the message" test_failing_script
   check "$arch deep recursion raises a stack error" test_deep_recursion
   check "$arch loader alone finds no index" test_loader_alone
+  [ "$arch" = win32 ] && check "$arch file sizes within their limits" test_sizes
+  check "$arch signed packed exe verifies, runs, and a changed module breaks it" test_signed
+  check "$arch packed behind a signed loader runs" test_signed_loader
+  check "$arch one-file app runs alone in a folder" test_one_file
+  check "$arch non-ASCII text on the console" test_console_unicode
+  check "$arch non-ASCII text redirected to files" test_redirected_unicode
+  check "$arch non-ASCII arguments in process.argv" test_unicode_arguments
   check "$arch norvw usage line" test_norvw_usage
   check "$arch norvw runs a script" test_norvw_runs
   check "$arch norvw error message box" test_norvw_error_box
