@@ -54,6 +54,27 @@ pack "$seeds/modules" "MZ" /app "require('./lib/util');" /lib/util "exports.x = 
 pack "$seeds/root" "" / "1"
 pack "$seeds/duplicates" "L" /a "aa" /a "b" /b ""
 printf 'MZ-loader-without-index' > "$seeds/plain"
+# Signed: a PE header whose security directory names a certificate table after the
+# trailer and the zeros that align the table.
+python3 - "$seeds/signed" <<'PY'
+import struct, sys
+head = bytearray(0x98 + 224)
+head[0:2] = b"MZ"
+struct.pack_into("<I", head, 0x3C, 0x80)
+head[0x80:0x84] = b"PE\0\0"
+struct.pack_into("<HH", head, 0x84, 0x14C, 0)
+struct.pack_into("<H", head, 0x94, 224)
+struct.pack_into("<H", head, 0x98, 0x10B)
+struct.pack_into("<I", head, 0x98 + 92, 16)
+source = b"console.log('signed');"
+name = b"/app"
+index = struct.pack("<IIII", 1, len(head), len(source), len(name)) + name
+body = bytes(head) + source + index + struct.pack("<II", len(head) + len(source), 1) + b"NV"
+body += bytes(-len(body) % 8)
+table = struct.pack("<IHH", 16, 0x200, 2) + b"\x30" * 8
+struct.pack_into("<II", body := bytearray(body), 0x98 + 96 + 32, len(body), len(table))
+open(sys.argv[1], "wb").write(bytes(body) + table)
+PY
 
 cd "$build"
 log="$build/fuzz.log"
