@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct Loader {
   std::string path;
   bool needs_runtime;
 };
+void PrintTo(const Loader& loader, std::ostream* out) { *out << loader.name; }
+
 const Loader kLoaders[] = {
     {"shared_runtime", NORV_LOADER_PATH, true},
     {"runtime_linked_in", NORV_STATIC_LOADER_PATH, false},
