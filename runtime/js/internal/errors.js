@@ -125,9 +125,9 @@ function invalidArgValue(name, value, reason = 'is invalid') {
 makeNodeError('ERR_INVALID_ARG_TYPE', TypeError, invalidArgType);
 makeNodeError('ERR_INVALID_ARG_VALUE', TypeError, invalidArgValue);
 makeNodeError('ERR_OUT_OF_RANGE', RangeError, outOfRange);
-makeNodeError('ERR_UNHANDLED_ERROR', Error, (err) => {
+makeNodeError('ERR_UNHANDLED_ERROR', Error, (...err) => {
   const msg = 'Unhandled error.';
-  return err === undefined ? msg : `${msg} (${inspect(err)})`;
+  return err.length === 0 ? msg : `${msg} (${inspect(err[0])})`;
 });
 makeNodeError('ERR_MISSING_ARGS', TypeError, (...names) => {
   const quoted = names.map((n) => (Array.isArray(n) ? n.map((m) => `"${m}"`).join(' or ') : `"${n}"`));

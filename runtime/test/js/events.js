@@ -44,7 +44,7 @@ console.log(order.join(','));
 
 // 'error' without listeners throws; errorMonitor sees it first.
 const errs = new EventEmitter();
-errs.on(errorMonitor, (err) => console.log('monitor', err.message || err));
+errs.on(errorMonitor, (err) => console.log('monitor', (err && err.message) || err));
 for (const value of [new Error('boom'), 'text', { a: 1 }, undefined]) {
   try {
     errs.emit('error', value);
