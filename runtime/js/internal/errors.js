@@ -136,11 +136,8 @@ makeNodeError('ERR_MISSING_ARGS', TypeError, (...names) => {
     : quoted.join(' and ');
   return `The ${list} argument${names.length > 1 ? 's' : ''} must be specified`;
 });
-makeNodeError('ERR_INVALID_RETURN_VALUE', TypeError, (input, name, value) => {
-  const type = value && value.constructor && value.constructor.name
-    ? `instance of ${value.constructor.name}` : `type ${typeof value}`;
-  return `Expected ${input} to be returned from the "${name}" function but got ${type}.`;
-});
+makeNodeError('ERR_INVALID_RETURN_VALUE', TypeError, (input, name, value) =>
+  `Expected ${input} to be returned from the "${name}" function but got ${describeReceived(value)}.`);
 makeNodeError('ERR_FALSY_VALUE_REJECTION', Error, 'Promise was rejected with falsy value');
 makeNodeError('ERR_UNKNOWN_ENCODING', TypeError, (enc) => `Unknown encoding: ${enc}`);
 makeNodeError('ERR_INVALID_THIS', TypeError, (type) => `Value of "this" must be of type ${type}`);
