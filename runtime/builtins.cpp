@@ -17,6 +17,16 @@ namespace {
 // here too, with nullptr when it has no native half.
 const BuiltinModule kBuiltins[] = {
     {"util", init_util_binding},
+    {"assert", nullptr},
+    {"assert/strict", nullptr},
+    {"events", nullptr},
+    {"path", nullptr},
+    {"querystring", nullptr},
+    {"string_decoder", nullptr},
+    {"timers/promises", nullptr},
+    {"internal/assert_message", nullptr},
+    {"internal/deep_equal", nullptr},
+    {"internal/errors", nullptr},
 };
 
 // Globals that come from built-ins, loaded on first access.
@@ -192,6 +202,11 @@ std::optional<std::string> builtin_of_specifier(std::string_view specifier) {
 
 JSValue require_builtin(JSContext* ctx, std::string_view name) {
   return guard(ctx, [&] { return load_builtin(ctx, name); });
+}
+
+JSValue require_script_builtin(JSContext* ctx, std::string_view name) {
+  if (name.starts_with(kInternalPrefix)) return throw_unknown_builtin(ctx, name);
+  return require_builtin(ctx, name);
 }
 
 JSValue builtin_binding(JSContext* ctx, std::string_view name) {

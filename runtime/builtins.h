@@ -47,6 +47,10 @@ std::optional<std::string> builtin_of_specifier(std::string_view specifier);
 // JS_EXCEPTION. An unknown name throws ERR_UNKNOWN_BUILTIN_MODULE.
 JSValue require_builtin(JSContext* ctx, std::string_view name);
 
+// require_builtin for a script's require or import: "internal/..." names are
+// unknown to scripts and throw ERR_UNKNOWN_BUILTIN_MODULE.
+JSValue require_script_builtin(JSContext* ctx, std::string_view name);
+
 // The native half of a built-in, made once per runtime; JS_EXCEPTION when it has none.
 JSValue builtin_binding(JSContext* ctx, std::string_view name);
 

@@ -75,7 +75,7 @@ JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, i
     return JS_ThrowTypeError(ctx, "The \"id\" argument must be a string");
   std::string specifier = to_text(ctx, argv[0]);
   // Built-ins come before any file.
-  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) return require_builtin(ctx, *builtin);
+  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) return require_script_builtin(ctx, *builtin);
   ModuleRecord* m = resolve(ctx, specifier, from_name);
   if (!m) return JS_EXCEPTION;
   return require_module(ctx, *m);
@@ -292,7 +292,7 @@ std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) 
 char* normalize_module(JSContext* ctx, const char* base, const char* specifier) {
   if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) {
     if (!is_builtin(*builtin)) {
-      JS_FreeValue(ctx, require_builtin(ctx, *builtin));  // throws Node's unknown built-in error
+      JS_FreeValue(ctx, require_script_builtin(ctx, *builtin));  // throws Node's unknown built-in error
       return nullptr;
     }
     return js_strdup(ctx, builtin_module_name(*builtin).c_str());

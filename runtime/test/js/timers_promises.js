@@ -5,6 +5,31 @@ const timers = require('timers/promises');
 
 const show = (err) => `${err.name} ${err.code} ${err.message}`;
 
+// A stand-in for AbortController's signal: what the timers use of it, and nothing more.
+function makeController() {
+  const listeners = new Set();
+  const signal = {
+    aborted: false,
+    reason: undefined,
+    addEventListener(type, fn) { listeners.add(fn); },
+    removeEventListener(type, fn) { listeners.delete(fn); },
+  };
+  return {
+    signal,
+    listeners,
+    abort(reason = new Error('This operation was aborted')) {
+      signal.aborted = true;
+      signal.reason = reason;
+      for (const fn of [...listeners]) fn();
+    },
+  };
+}
+const abortedSignal = (reason) => {
+  const c = makeController();
+  c.abort(reason);
+  return c.signal;
+};
+
 (async () => {
   const order = [];
   await Promise.all([
@@ -15,12 +40,15 @@ const show = (err) => `${err.name} ${err.code} ${err.message}`;
   console.log(order.join(' '));
   console.log(await timers.setTimeout(), await timers.setImmediate());
 
-  const ac = new AbortController();
+  const ac = makeController();
   const pending = timers.setTimeout(10000, 'never', { signal: ac.signal });
   ac.abort();
-  await pending.catch((err) => console.log('aborted during wait:', show(err), err.cause && err.cause.name));
-  await timers.setImmediate(0, { signal: AbortSignal.abort('why') })
+  await pending.catch((err) => console.log('aborted during wait:', show(err), err.cause && err.cause.message));
+  await timers.setImmediate(0, { signal: abortedSignal('why') })
     .catch((err) => console.log('aborted before:', show(err), err.cause));
+  const kept = makeController();
+  await timers.setTimeout(1, 'done', { signal: kept.signal });
+  console.log('listener removed after the timer:', kept.listeners.size);
 
   let n = 0;
   for await (const v of timers.setInterval(2, 'tick')) {
@@ -30,7 +58,7 @@ const show = (err) => `${err.name} ${err.code} ${err.message}`;
       break;
     }
   }
-  const stop = new AbortController();
+  const stop = makeController();
   try {
     for await (const v of timers.setInterval(1, 'x', { signal: stop.signal })) {
       if (v === 'x') stop.abort();

@@ -23,9 +23,6 @@ console.log(util.inspect(new Error('shown').message));
 
 // The pieces built on the inspector, promisify/callbackify round trips, inherits and
 // deprecate, the type checks over a table of values, and deep strict equality.
-
-
-
 console.log(util.format('%s=%d %j %%', 'a', 42, { x: [1] }), util.format('x', 1, 'y'));
 console.log(util.inspect({ a: { b: { c: { d: 1 } } } }), util.inspect({ a: { b: { c: {} } } }, { depth: 0 }));
 console.log(util.inspect('str'), util.inspect.custom === Symbol.for('nodejs.util.inspect.custom'));
