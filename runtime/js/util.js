@@ -147,10 +147,14 @@ function deprecate(fn, msg, code) {
   return deprecated;
 }
 
-const debugSections = new Set(String((process.env && process.env.NODE_DEBUG) || '')
-  .split(/[\s,]+/).filter(Boolean).map((s) => s.toUpperCase()));
+// NODE_DEBUG is read on first use: loading util touches no process state.
+let debugSections = null;
 
 function sectionEnabled(section) {
+  if (debugSections === null) {
+    const env = typeof process === 'object' && process.env ? process.env.NODE_DEBUG : '';
+    debugSections = String(env || '').split(/[\s,]+/).filter(Boolean).map((s) => s.toUpperCase());
+  }
   for (const pattern of debugSections) {
     const re = new RegExp(`^${pattern.replace(/[|\\{}()[\]^$+?.]/g, '\\$&').replace(/\*/g, '.*')}$`);
     if (re.test(section)) return true;
