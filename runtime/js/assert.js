@@ -5,7 +5,7 @@
 const { inspect } = internalBinding('util');
 const { codes, validateFunction } = require('internal/errors');
 const { isDeepEqual, isDeepStrictEqual } = require('internal/deep_equal');
-const { describeFailure } = require('internal/assert_message');
+const { describeFailure, failedCallText } = require('internal/assert_message');
 
 class AssertionError extends Error {
   constructor(options) {
@@ -58,27 +58,32 @@ function requireTwo(count) {
   if (count < 2) throw new codes.ERR_MISSING_ARGS('actual', 'expected');
 }
 
-function ok(...args) {
+function checkValue(stackStartFn, args) {
   if (args.length === 0) {
-    const err = new AssertionError({ message: 'No value argument passed to `assert.ok()`', operator: '==', stackStartFn: ok });
+    const err = new AssertionError({ message: 'No value argument passed to `assert.ok()`', operator: '==', stackStartFn });
     err.generatedMessage = true;
     throw err;
   }
   const [value, message] = args;
-  if (!value) {
-    if (message instanceof Error) throw message;
-    // Without the call's source text, the falsy value itself is shown.
-    const err = new AssertionError({
-      actual: value, expected: true, operator: '==', stackStartFn: ok,
-      message: message === undefined ? `${inspect(value)} == true` : message,
-    });
-    err.generatedMessage = message === undefined;
-    throw err;
+  if (value) return;
+  if (message instanceof Error) throw message;
+  let text = message;
+  if (message === undefined) {
+    const call = failedCallText(stackStartFn);
+    text = call === null ? `${inspect(value)} == true`
+      : `The expression evaluated to a falsy value:\n\n  ${call}\n`;
   }
+  const err = new AssertionError({ actual: value, expected: true, operator: '==', stackStartFn, message: text });
+  err.generatedMessage = message === undefined;
+  throw err;
+}
+
+function ok(...args) {
+  checkValue(ok, args);
 }
 
 function assert(...args) {
-  ok(...args);
+  checkValue(assert, args);
 }
 
 assert.ok = ok;
@@ -334,7 +339,7 @@ assert.doesNotMatch = matching('doesNotMatch', false);
 
 // assert.strict: the same functions with the strict comparisons under the loose names.
 function strict(...args) {
-  ok(...args);
+  checkValue(strict, args);
 }
 Object.assign(strict, assert, {
   equal: assert.strictEqual,

@@ -73,6 +73,87 @@ function propertyEntries(value, indent, seen, skipIndices) {
   });
 }
 
+// The source text of the call that failed (`assert.ok(value)`), from the caller's stack frame
+// and its file; null when either cannot be had. The frame's column may point at the callee's
+// name or at the call's opening parenthesis, depending on the engine.
+function failedCallText(stackStartFn) {
+  if (typeof Error.captureStackTrace !== 'function') return null;
+  const holder = {};
+  Error.captureStackTrace(holder, stackStartFn);
+  const frame = String(holder.stack).split('\n').find((l) => /^\s*at /.test(l));
+  const where = frame && /(?:\(|at )([^()]+):(\d+):(\d+)\)?$/.exec(frame.trim());
+  if (!where) return null;
+  let source;
+  try {
+    source = require('fs').readFileSync(where[1], 'utf8');
+  } catch {
+    return null;
+  }
+  const lines = source.split(/\r?\n/);
+  const lineNo = Number(where[2]);
+  if (lineNo < 1 || lineNo > lines.length) return null;
+  const lineStart = lines.slice(0, lineNo - 1).reduce((n, l) => n + l.length + 1, 0);
+  const code = lines.join('\n');
+  let open = lineStart + Number(where[3]) - 1;
+  while (open < code.length && /[\w$.\s]/.test(code[open]) && code[open] !== '\n') open++;
+  if (code[open] !== '(') return null;
+  const start = calleeStart(code, open);
+  const end = matchingClose(code, open);
+  if (start === null || end === null) return null;
+  const column = start - code.lastIndexOf('\n', start - 1) - 1;
+  const [first, ...rest] = code.slice(start, end + 1).split('\n');
+  return [first, ...rest.map((l) => l.slice(Math.min(column, l.length - l.trimStart().length)))]
+    .join('\n  ');
+}
+
+const closers = { ')': '(', ']': '[' };
+
+// Walks back from a call's "(" over the callee: names, dots, calls and bracketed groups.
+function calleeStart(code, open) {
+  let i = open - 1;
+  let start = null;
+  for (;;) {
+    while (i >= 0 && /\s/.test(code[i])) i--;
+    if (i >= 0 && closers[code[i]]) {
+      let depth = 0;
+      for (; i >= 0; i--) {
+        if (closers[code[i]]) depth++;
+        else if (code[i] === '(' || code[i] === '[') depth--;
+        if (depth === 0) break;
+      }
+      if (i < 0) return null;
+      start = i;
+      i--;
+      continue;
+    }
+    if (i < 0 || !/[\w$]/.test(code[i])) return start;
+    while (i >= 0 && /[\w$]/.test(code[i])) i--;
+    start = i + 1;
+    let j = i;
+    while (j >= 0 && /\s/.test(code[j])) j--;
+    if (j < 0 || code[j] !== '.') return start;
+    i = j - 1;
+    if (i >= 0 && code[i] === '?') i--;
+  }
+}
+
+// The ")" closing the call opened at `open`, skipping strings and nested brackets.
+function matchingClose(code, open) {
+  let depth = 0;
+  for (let i = open; i < code.length; i++) {
+    const c = code[i];
+    if (c === '"' || c === "'" || c === '`') {
+      for (i++; i < code.length && code[i] !== c; i++) if (code[i] === '\\') i++;
+    } else if (c === '(' || c === '[' || c === '{') {
+      depth++;
+    } else if (c === ')' || c === ']' || c === '}') {
+      depth--;
+      if (depth === 0) return c === ')' ? i : null;
+    }
+  }
+  return null;
+}
+
 // inspect() with one entry a line and sorted keys, for objects the diff looks into.
 function layout(value, indent, seen) {
   if (value === null || (typeof value !== 'object')) return inspect(value);
@@ -274,4 +355,4 @@ function describeFailure(actual, expected, operator, message) {
   return `${res} ${operator} ${other}`;
 }
 
-module.exports = { describeFailure, inspectValue };
+module.exports = { describeFailure, inspectValue, failedCallText };
