@@ -41,6 +41,8 @@ function equal(a, b, strict, memo) {
     if (isObject(a) || isObject(b)) return false;
     return primitiveEqual(a, b, strict);
   }
+  // Functions are equal only to themselves.
+  if (typeof a === 'function' || typeof b === 'function') return false;
   if (strict && Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return false;
   const tag = tagOf(a);
   if (tag !== tagOf(b)) return false;
@@ -62,12 +64,18 @@ function objectsEqual(a, b, tag, strict, memo) {
   } else if (tag === '[object RegExp]') {
     if (a.source !== b.source || a.flags !== b.flags || a.lastIndex !== b.lastIndex) return false;
   } else if (a instanceof Error) {
+    // Not enumerable, yet part of what an error says.
     if (a.message !== b.message || a.name !== b.name) return false;
+    for (const key of ['cause', 'errors']) {
+      const hasA = Object.prototype.hasOwnProperty.call(a, key);
+      if (hasA !== Object.prototype.hasOwnProperty.call(b, key)) return false;
+      if (hasA && !equal(a[key], b[key], strict, memo)) return false;
+    }
   } else if (ArrayBuffer.isView(a)) {
     if (!viewsEqual(a, b, strict)) return false;
   } else if (tag === '[object ArrayBuffer]' || tag === '[object SharedArrayBuffer]') {
     if (!viewsEqual(new Uint8Array(a), new Uint8Array(b), true)) return false;
-  } else if (typeof a !== 'function') {
+  } else {
     const boxA = boxedValue(a);
     const boxB = boxedValue(b);
     if (boxA || boxB) {

@@ -97,6 +97,31 @@ const throwsCases = {
 };
 for (const [label, fn] of Object.entries(throwsCases)) check(label, fn);
 
+// Which pairs deepStrictEqual and deepEqual accept, over the awkward kinds of values.
+const sym = Symbol('s');
+const pairs = [
+  [new Error('x', { cause: 1 }), new Error('x', { cause: 2 })],
+  [Object.assign(new Error('x'), { code: 1 }), Object.assign(new Error('x'), { code: 2 })],
+  [[1, 2], [2, 1]], [new Set([1, '1']), new Set(['1', 1])], [new Set([1]), new Set(['1'])],
+  [new Map([[1, 'a']]), new Map([['1', 'a']])], [{ a: undefined }, {}], [{ a: undefined }, { b: undefined }],
+  [new Number(1), 1], [Object(1), Object(1)], [new String('a'), new String('a')],
+  [[1], { 0: 1, length: 1 }], [new Date('x'), new Date('x')], [new Date(0), 0],
+  [/a/, /a/], [Object.assign(/a/, { x: 1 }), /a/], [Object.assign([1], { x: 1 }), [1]],
+  [new Float64Array([0]), new Float64Array([-0])], [new Float64Array([NaN]), new Float64Array([NaN])],
+  [new ArrayBuffer(2), new ArrayBuffer(2)], [new ArrayBuffer(2), new Uint8Array(2)],
+  [{ [sym]: 1 }, { [sym]: 1 }], [{ [sym]: 1 }, { [sym]: 2 }], [Object.create({ a: 1 }), {}],
+  [function f() {}, function f() {}], [null, undefined], [null, {}], ['', 0], [[null], [undefined]],
+  [new Set([{ a: 1 }, { a: 2 }]), new Set([{ a: 2 }, { a: 1 }])], [new Set([{ a: 1 }, { a: 1 }]), new Set([{ a: 1 }, { a: 2 }])],
+  [new Map([[{}, 1]]), new Map([[{}, '1']])], [[1, , 3], [1, undefined, 3]], // eslint-disable-line no-sparse-arrays
+  [new WeakMap(), new WeakMap()], [Promise.resolve(), Promise.resolve()], [1n, 1], [Object(1n), Object(1n)],
+  [new Boolean(true), new Boolean(false)], [[0], [-0]], [{ a: NaN }, { a: NaN }],
+  [Object.defineProperty({}, 'x', { value: 1 }), {}], [(function () { return arguments; })(1), [1]],
+];
+const verdict = (fn) => pairs.map(([a, b]) => { try { fn(a, b); return 'T'; } catch { return 'F'; } }).join('');
+console.log('strict', verdict(assert.deepStrictEqual));
+console.log('loose ', verdict(assert.deepEqual));
+console.log('not   ', verdict(assert.notDeepStrictEqual));
+
 const made = new assert.AssertionError({ actual: 1, expected: 2, operator: 'strictEqual' });
 console.log(show(made), made.actual, made.expected, Object.keys(made).join(','), String(made).split('\n')[0]);
 const custom = new assert.AssertionError({ message: 'x' });
