@@ -38,13 +38,15 @@ function lastSegment(path, start, isSep) {
   return [startPart, end];
 }
 
-function stripSuffix(path, base, suffix) {
+function stripSuffix(path, start, startPart, end, suffix) {
+  const base = path.slice(startPart, end);
   if (suffix === undefined) return base;
   validateString(suffix, 'suffix');
-  if (suffix !== '' && suffix === path) return '';
-  if (suffix !== '' && base.length > suffix.length && base.endsWith(suffix)) {
-    return base.slice(0, base.length - suffix.length);
-  }
+  if (suffix === '' || suffix.length > path.length) return base;
+  if (suffix === path) return '';
+  // Node's answer for a path of separators only, kept for compatibility.
+  if (startPart === end) return path.slice(start);
+  if (base.length > suffix.length && base.endsWith(suffix)) return base.slice(0, base.length - suffix.length);
   return base;
 }
 
@@ -151,7 +153,7 @@ const posix = {
   basename(path, suffix) {
     validateString(path, 'path');
     const [startPart, end] = lastSegment(path, 0, isPosixSep);
-    return stripSuffix(path, path.slice(startPart, end), suffix);
+    return stripSuffix(path, 0, startPart, end, suffix);
   },
 
   extname(path) {
@@ -184,7 +186,7 @@ const posix = {
 // the path is nothing but a UNC share without its closing separator.
 function winRoot(path) {
   const len = path.length;
-  const root = { end: 0, device: '', absolute: false, uncWhole: false };
+  const root = { end: 0, device: '', absolute: false, uncWhole: false, namespace: false };
   if (len === 0) return root;
   if (isWinSep(path[0])) {
     root.absolute = true;
@@ -199,6 +201,8 @@ function winRoot(path) {
         while (j < len && !isWinSep(path[j])) j++;
         if (j !== shareStart) {
           root.device = `\\\\${server}\\${path.slice(shareStart, j)}`;
+          // \\?\ and \\.\ name a device or a raw path, not a share.
+          root.namespace = server === '?' || server === '.';
           root.uncWhole = j === len;
           root.end = j === len ? j : j + 1;
         }
@@ -221,6 +225,7 @@ const win32 = {
 
   resolve(...args) {
     let device = '';
+    let namespace = false;
     let tail = '';
     let absolute = false;
     for (let i = args.length - 1; i >= -1; i--) {
@@ -244,6 +249,7 @@ const win32 = {
           if (root.device.toLowerCase() !== device.toLowerCase()) continue;
         } else {
           device = root.device;
+          namespace = root.namespace;
         }
       }
       if (absolute) {
@@ -255,6 +261,7 @@ const win32 = {
       }
     }
     tail = normalizeSegments(tail, !absolute, '\\', isWinSep);
+    if (namespace && tail.length === 0) return device;
     return absolute ? `${device}\\${tail}` : `${device}${tail}` || '.';
   },
 
@@ -264,11 +271,14 @@ const win32 = {
     if (len === 0) return '.';
     if (len === 1) return path === '/' ? '\\' : path;
     const root = winRoot(path);
-    if (root.uncWhole) return `${root.device}\\`;
+    if (root.uncWhole) return root.namespace ? root.device : `${root.device}\\`;
     let tail = root.end < len
       ? normalizeSegments(path.slice(root.end), !root.absolute, '\\', isWinSep) : '';
     if (tail.length === 0 && !root.absolute) tail = '.';
     if (tail.length > 0 && isWinSep(path[len - 1])) tail += '\\';
+    // A relative result must not read as a drive or a stream name ("ab:" or "x\\C:\\y"):
+    // a colon that ends a segment gets the result a leading ".\\".
+    if (!root.absolute && root.device.length === 0 && /:(?:[\\/]|$)/.test(path)) return `.\\${tail}`;
     return root.absolute ? `${root.device}\\${tail}` : `${root.device}${tail}`;
   },
 
@@ -332,7 +342,7 @@ const win32 = {
     } else if (isDriveLetter(resolved[0]) && resolved[1] === ':' && resolved[2] === '\\') {
       return `\\\\?\\${resolved}`;
     }
-    return path;
+    return resolved;
   },
 
   dirname(path) {
@@ -352,7 +362,7 @@ const win32 = {
     validateString(path, 'path');
     const start = path.length >= 2 && isDriveLetter(path[0]) && path[1] === ':' ? 2 : 0;
     const [startPart, end] = lastSegment(path, start, isWinSep);
-    return stripSuffix(path, path.slice(startPart, end), suffix);
+    return stripSuffix(path, start, startPart, end, suffix);
   },
 
   extname(path) {

@@ -6,7 +6,8 @@ const inputs = ['', '.', '..', '/', '//', '///', 'a', 'a/', 'a//b', '/a/b/', '//
   'a/b//c//', './a/../../b', '/../a', 'a/./b/.', '.js', 'a.js', 'a.b.c', 'a.', '..a', '...',
   '.a.b', 'dir/.hidden', 'C:', 'C:\\', 'C:a', 'c:/x/y.txt', 'C:\\a\\..\\..\\b', 'C:..\\x',
   '\\\\srv\\sh', '\\\\srv\\sh\\', '\\\\srv\\sh\\x\\..\\y', '\\\\srv', '\\\\?\\C:\\x',
-  '\\a\\b', 'a\\b/c', '\\\\\\x', '/\\x', 'C:\\a\\'];
+  '\\a\\b', 'a\\b/c', '\\\\\\x', '/\\x', 'C:\\a\\', '\\\\?\\C:\\x\\..\\y', '\\\\.\\pipe\\x', '//?/ a',
+  '\\\\?\\C:', 'ab:', 'ab:c', 'x\\ab:\\..', '?:', 'a:'];
 
 const show = (v) => JSON.stringify(v);
 for (const flavour of ['posix', 'win32']) {
@@ -28,11 +29,11 @@ for (const flavour of ['posix', 'win32']) {
     ['\\\\', 'x'], ['C:', 'x'], ['/', '//x'], ['a', '..', '..']];
   for (const args of joins) console.log(flavour, 'join', show(args), show(p.join(...args)));
   const resolves = [['/a', 'b', '../c'], ['/a', '/b'], ['C:\\a', 'D:b'], ['C:\\a', 'b', 'C:c'],
-    ['\\\\s\\h', 'x'], ['/x', '']];
+    ['\\\\s\\h', 'x'], ['/x', ''], ['\\\\?\\C:\\'], ['x', 'ab:']];
   for (const args of resolves) console.log(flavour, 'resolve', show(args), show(p.resolve(...args)));
   console.log(flavour, 'basename', show(p.basename('/a/b.js', '.js')), show(p.basename('a', 'a')),
     show(p.basename('/a/a', 'a')), show(p.basename('abc', 'bc')), show(p.basename('x.js', '.JS')),
-    show(p.basename('C:foo.txt', '.txt')));
+    show(p.basename('C:foo.txt', '.txt')), show(p.basename('//', 'x')), show(p.basename('c:/', '//')));
   console.log(flavour, 'format', p.format({ name: 'a', ext: 'js' }), p.format({ root: '/', name: 'a', ext: '.js' }),
     p.format({ dir: '/x', base: 'b' }), p.format({ root: 'C:\\', name: 'x' }), show(p.format({})));
   console.log(flavour, p.sep, p.delimiter, p.toNamespacedPath('C:\\a\\b'), p.toNamespacedPath('\\\\s\\h\\x'));
