@@ -176,15 +176,21 @@ EventEmitter.prototype.emit = function emit(type, ...args) {
     err.context = er;
     throw err;
   }
-  const listeners = typeof handler === 'function' ? [handler] : handler.slice();
-  for (const listener of listeners) {
-    const result = listener.apply(this, args);
-    if (result !== undefined && result !== null && this[kCapture] && typeof result.then === 'function') {
-      captureRejection(this, result, type, args);
-    }
+  if (typeof handler === 'function') {
+    callListener(this, handler, type, args);
+  } else {
+    // A copy: listeners added or removed while emitting take effect from the next emit.
+    for (const listener of handler.slice()) callListener(this, listener, type, args);
   }
   return true;
 };
+
+function callListener(target, listener, type, args) {
+  const result = listener.apply(target, args);
+  if (result !== undefined && result !== null && target[kCapture] && typeof result.then === 'function') {
+    captureRejection(target, result, type, args);
+  }
+}
 
 EventEmitter.prototype.removeListener = function removeListener(type, listener) {
   validateFunction(listener, 'listener');

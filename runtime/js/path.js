@@ -10,21 +10,13 @@ const isDriveLetter = (c) => /^[a-zA-Z]$/.test(c);
 
 // Collapses '.' and '..' segments of a root-less path; '..' that would climb above the start
 // is kept only when the path is relative.
-function normalizeSegments(path, allowAboveRoot, sep, isSep) {
+function normalizeSegments(path, allowAboveRoot, sep, splitter) {
   const out = [];
-  let segment = '';
-  for (let i = 0; i <= path.length; ++i) {
-    if (i < path.length && !isSep(path[i])) {
-      segment += path[i];
-      continue;
-    }
-    if (segment === '..') {
-      if (out.length > 0 && out[out.length - 1] !== '..') out.pop();
-      else if (allowAboveRoot) out.push('..');
-    } else if (segment !== '' && segment !== '.') {
-      out.push(segment);
-    }
-    segment = '';
+  for (const segment of path.split(splitter)) {
+    if (segment === '' || segment === '.') continue;
+    if (segment !== '..') out.push(segment);
+    else if (out.length > 0 && out[out.length - 1] !== '..') out.pop();
+    else if (allowAboveRoot) out.push('..');
   }
   return out.join(sep);
 }
@@ -92,7 +84,7 @@ const posix = {
       resolved = `${path}/${resolved}`;
       absolute = path[0] === '/';
     }
-    resolved = normalizeSegments(resolved, !absolute, '/', isPosixSep);
+    resolved = normalizeSegments(resolved, !absolute, '/', '/');
     if (absolute) return `/${resolved}`;
     return resolved.length > 0 ? resolved : '.';
   },
@@ -102,7 +94,7 @@ const posix = {
     if (path.length === 0) return '.';
     const absolute = path[0] === '/';
     const trailing = path[path.length - 1] === '/';
-    let out = normalizeSegments(path, !absolute, '/', isPosixSep);
+    let out = normalizeSegments(path, !absolute, '/', '/');
     if (out.length === 0) {
       if (absolute) return '/';
       return trailing ? './' : '.';
@@ -260,7 +252,7 @@ const win32 = {
         if (absolute && device.length > 0) break;
       }
     }
-    tail = normalizeSegments(tail, !absolute, '\\', isWinSep);
+    tail = normalizeSegments(tail, !absolute, '\\', /[\\/]/);
     if (namespace && tail.length === 0) return device;
     return absolute ? `${device}\\${tail}` : `${device}${tail}` || '.';
   },
@@ -273,7 +265,7 @@ const win32 = {
     const root = winRoot(path);
     if (root.uncWhole) return root.namespace ? root.device : `${root.device}\\`;
     let tail = root.end < len
-      ? normalizeSegments(path.slice(root.end), !root.absolute, '\\', isWinSep) : '';
+      ? normalizeSegments(path.slice(root.end), !root.absolute, '\\', /[\\/]/) : '';
     if (tail.length === 0 && !root.absolute) tail = '.';
     if (tail.length > 0 && isWinSep(path[len - 1])) tail += '\\';
     // A relative result must not read as a drive or a stream name ("ab:" or "x\\C:\\y"):
