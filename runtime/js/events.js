@@ -3,7 +3,7 @@
 // because widely used libraries read those fields directly.
 'use strict';
 
-const { codes, AbortError, validateFunction, validateNumber } = require('internal/errors');
+const { codes, AbortError, validateFunction, validateNumber, validateAbortSignal } = require('internal/errors');
 
 const kCapture = Symbol('kCapture');
 const kRejection = Symbol.for('nodejs.rejection');
@@ -395,6 +395,27 @@ function setMaxListeners(n = defaultMaxListeners, ...targets) {
   }
 }
 
+function getMaxListeners(emitter) {
+  if (emitter && typeof emitter.getMaxListeners === 'function') return emitter.getMaxListeners();
+  throw new codes.ERR_INVALID_ARG_TYPE('emitter', ['EventEmitter', 'EventTarget'], emitter);
+}
+
+// Calls `listener` once the signal aborts (soon, if it already has); the result's dispose
+// method takes the listener off again.
+function addAbortListener(signal, listener) {
+  if (signal === undefined) throw new codes.ERR_INVALID_ARG_TYPE('signal', 'AbortSignal', signal);
+  validateAbortSignal(signal, 'signal');
+  validateFunction(listener, 'listener');
+  let remove = () => {};
+  if (signal.aborted) {
+    queueMicrotask(() => listener());
+  } else {
+    signal.addEventListener('abort', listener, { once: true });
+    remove = () => signal.removeEventListener('abort', listener);
+  }
+  return { [Symbol.dispose || Symbol.for('nodejs.dispose')]: remove };
+}
+
 module.exports = EventEmitter;
 Object.assign(EventEmitter, {
   EventEmitter,
@@ -403,6 +424,8 @@ Object.assign(EventEmitter, {
   errorMonitor,
   captureRejectionSymbol: kRejection,
   getEventListeners,
+  getMaxListeners,
   setMaxListeners,
+  addAbortListener,
   usingDomains: false,
 });

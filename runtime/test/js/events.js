@@ -108,3 +108,22 @@ legacy.emit('ok', 7);
   capture.on('go', async () => { throw new Error('async failure'); });
   capture.emit('go');
 })();
+
+// addAbortListener and getMaxListeners, with a stand-in for AbortSignal.
+const signal = {
+  aborted: false,
+  listeners: [],
+  addEventListener(type, fn) { this.listeners.push(fn); },
+  removeEventListener(type, fn) { this.listeners = this.listeners.filter((l) => l !== fn); },
+};
+const disposable = EventEmitter.addAbortListener(signal, () => console.log('abort listener ran'));
+console.log(signal.listeners.length, EventEmitter.getMaxListeners(n));
+signal.listeners[0]();
+const dispose = Object.getOwnPropertySymbols(disposable)[0];
+disposable[dispose]();
+console.log(signal.listeners.length);
+try {
+  EventEmitter.addAbortListener(undefined, () => {});
+} catch (err) {
+  console.log(err.code, err.message);
+}
