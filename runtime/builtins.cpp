@@ -27,6 +27,7 @@ const BuiltinModule kBuiltins[] = {
     {"internal/assert_message", nullptr},
     {"internal/deep_equal", nullptr},
     {"internal/errors", nullptr},
+    {"internal/parse_args", nullptr},
 };
 
 // Globals that come from built-ins, loaded on first access.

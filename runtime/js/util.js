@@ -246,6 +246,11 @@ function toUSVString(str) {
 
 const isPrimitive = (v) => v === null || (typeof v !== 'object' && typeof v !== 'function');
 
+// Loaded on first use: most scripts never parse arguments this way.
+function parseArgs(config) {
+  return require('internal/parse_args').parseArgs(config);
+}
+
 module.exports = {
   format,
   formatWithOptions,
@@ -258,6 +263,7 @@ module.exports = {
   debug: debuglog,
   types,
   isDeepStrictEqual,
+  parseArgs,
   stripVTControlCharacters,
   toUSVString,
   isArray: Array.isArray,

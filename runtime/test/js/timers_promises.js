@@ -31,13 +31,13 @@ const abortedSignal = (reason) => {
 };
 
 (async () => {
+  // Only orders Node guarantees: a timer due later settles later.
   const order = [];
   await Promise.all([
     timers.setTimeout(20, 'late').then((v) => order.push(v)),
     timers.setTimeout(1, 'early').then((v) => order.push(v)),
-    timers.setImmediate('immediate').then((v) => order.push(v)),
   ]);
-  console.log(order.join(' '));
+  console.log(order.join(' '), await timers.setImmediate('immediate'));
   console.log(await timers.setTimeout(), await timers.setImmediate());
 
   const ac = makeController();
