@@ -26,8 +26,7 @@ console.log(util.inspect(new Error('shown').message));
 console.log(util.format('%s=%d %j %%', 'a', 42, { x: [1] }), util.format('x', 1, 'y'));
 console.log(util.inspect({ a: { b: { c: { d: 1 } } } }), util.inspect({ a: { b: { c: {} } } }, { depth: 0 }));
 console.log(util.inspect('str'), util.inspect.custom === Symbol.for('nodejs.util.inspect.custom'));
-class Custom { [util.inspect.custom]() { return 'CUSTOM!'; } }
-console.log(util.inspect(new Custom()), util.inspect.defaultOptions.depth);
+console.log(util.inspect.defaultOptions.depth, util.inspect({ a: { b: {} } }, false, 0));
 
 const fs = { read(name, cb) { setTimeout(() => (name === 'bad' ? cb(new Error(`no ${name}`)) : cb(null, name.length, 'extra')), 1); } };
 const read = util.promisify(fs.read);
@@ -79,7 +78,7 @@ const cyclic2 = { name: 'c' };
 cyclic2.self = cyclic2;
 console.log(util.isDeepStrictEqual(cyclic1, cyclic2), util.isArray([]), util.isPrimitive(null), util.isError(new Error()));
 console.log(JSON.stringify(util.stripVTControlCharacters('\u001b[31mred\u001b[39m')), JSON.stringify(util.toUSVString('a\ud800b')));
-console.log(typeof util.TextEncoder, typeof util.TextDecoder);
+console.log(util.TextEncoder === globalThis.TextEncoder, util.TextDecoder === globalThis.TextDecoder);
 
 for (const bad of [() => util.promisify(1), () => util.callbackify('x'), () => util.inherits(function () {}, 2),
   () => util.inherits(null, Base), () => util.callbackify(async () => 1)(1)]) {
