@@ -386,4 +386,4 @@ const win32 = {
 posix.win32 = win32.win32 = win32;
 posix.posix = win32.posix = posix;
 
-module.exports = process.platform === 'win32' ? win32 : posix;
+module.exports = typeof process === 'object' && process.platform === 'win32' ? win32 : posix;
