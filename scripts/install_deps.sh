@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test norv natively:
-# compiler, CMake, Ninja, Boost, GoogleTest, clang (fuzzing) and the QuickJS
-# source. Idempotent and quiet when everything is present.
+# compiler, CMake, Ninja, Boost, GoogleTest, clang (fuzzing), Node.js with npm
+# (the npm packages built into the runtime), the QuickJS source and those
+# packages. Idempotent and quiet when everything is present.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,3 +24,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$repo/scripts/fetch_sources.sh" quickjs
+"$repo/scripts/install_npm_packages.sh"

@@ -3,8 +3,8 @@
 # the mingw-w64 compilers, Wine (32- and 64-bit), Xvfb and X tools, osslsigncode and
 # openssl for signing packed executables, qemu-i386 from
 # bookworm-backports with its binfmt_misc registration (this kernel runs no 32-bit code
-# natively) and the QuickJS and Boost source tarballs. Idempotent and quiet when
-# everything is present.
+# natively), the QuickJS and Boost source tarballs and the npm packages the runtime
+# builds in. Idempotent and quiet when everything is present.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,6 +32,7 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
 fi
 
 "$repo/scripts/fetch_sources.sh" quickjs boost qemu
+"$repo/scripts/install_npm_packages.sh"
 
 # qemu 10 user-mode emulation for the 32-bit Wine (bookworm's qemu 7.2 cannot run it).
 deb="$(compgen -G "$deps/qemu-user_*.deb" | head -n1)"

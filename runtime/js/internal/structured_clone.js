@@ -91,7 +91,11 @@ function cloneValue(value, memo) {
 }
 
 function structuredClone(value, options) {
-  if (arguments.length === 0) throw new codes.ERR_MISSING_ARGS('value');
+  if (arguments.length === 0) {
+    const error = new TypeError('The value argument must be specified');
+    Object.defineProperty(error, 'code', { value: 'ERR_MISSING_ARGS', enumerable: true, writable: true, configurable: true });
+    throw error;
+  }
   if (options !== undefined && options !== null && typeof options !== 'object') {
     throw new codes.ERR_INVALID_ARG_TYPE('options', 'Object', options);
   }
