@@ -9,6 +9,7 @@
 
 namespace norv {
 
+JSValue init_buffer_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
 
 namespace {
@@ -16,6 +17,14 @@ namespace {
 // The one list of built-ins. A module with a JavaScript half needs its entry
 // here too, with nullptr when it has no native half.
 const BuiltinModule kBuiltins[] = {
+    {"buffer", init_buffer_binding},
+    {"internal/deps/buffer", nullptr},
+    {"internal/deps/readable_stream", nullptr},
+    {"internal/dom_exception", nullptr},
+    {"internal/encoding", nullptr},
+    {"internal/structured_clone", nullptr},
+    {"stream", nullptr},
+    {"stream/promises", nullptr},
     {"util", init_util_binding},
     {"assert", nullptr},
     {"assert/strict", nullptr},
@@ -32,7 +41,13 @@ const BuiltinModule kBuiltins[] = {
 
 // Globals that come from built-ins, loaded on first access.
 const LazyGlobal kLazyGlobals[] = {
-    {nullptr, nullptr, nullptr},
+    {"Buffer", "buffer", "Buffer"},
+    {"atob", "buffer", "atob"},
+    {"btoa", "buffer", "btoa"},
+    {"DOMException", "internal/dom_exception", "DOMException"},
+    {"TextEncoder", "internal/encoding", "TextEncoder"},
+    {"TextDecoder", "internal/encoding", "TextDecoder"},
+    {"structuredClone", "internal/structured_clone", "structuredClone"},
 };
 
 constexpr std::string_view kNodePrefix = "node:";

@@ -1,6 +1,7 @@
 // Readable printing of script values, following what Node's util.inspect shows: the same
 // quoting, nesting limit, circular markers and line breaking, so that console output of a
-// packed app looks the way its authors know from Node. Getters are never invoked and the
+// packed app looks the way its authors know from Node. Getters are never invoked (but for
+// an object's own inspect.custom method, as in Node) and the
 // built-in methods used (Map forEach, Date toISOString, ...) are taken from the engine's
 // class prototypes rather than from the inspected object.
 #include "inspect.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "primordials.h"
 
 namespace norv {
 namespace {
@@ -990,8 +992,29 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
                                  pad_start);
 }
 
+// What an object's own Symbol.for('nodejs.util.inspect.custom') method makes of
+// it, as util.inspect honours it: a string is shown as is, anything else is
+// inspected in its place. nullopt when the object has no such method.
+std::optional<std::string> format_custom(Inspector& in, JSValueConst v, int recurse) {
+  JSContext* ctx = in.ctx;
+  JSAtom key = captured_symbol(ctx, kInspectCustom);
+  if (key == JS_ATOM_NULL) return std::nullopt;
+  Atom held(ctx, key);
+  Value method = take(ctx, JS_GetProperty(ctx, v, held.atom));
+  if (!JS_IsFunction(ctx, method.v)) return std::nullopt;
+  int remaining = in.options.depth - recurse;
+  Value options = take(ctx, JS_NewObject(ctx));
+  check(JS_SetPropertyStr(ctx, options.v, "depth", JS_NewInt32(ctx, remaining)));
+  JSValueConst args[] = {JS_NewInt32(ctx, remaining), options.v};
+  Value result = take(ctx, JS_Call(ctx, method.v, v, 2, args));
+  if (JS_IsString(result.v)) return to_text(ctx, result.v);
+  if (JS_IsObject(result.v) && JS_VALUE_GET_PTR(result.v) == JS_VALUE_GET_PTR(v)) return std::nullopt;
+  return format_value(in, result.v, recurse);
+}
+
 std::string format_value(Inspector& in, JSValueConst v, int recurse) {
   if (!JS_IsObject(v)) return format_primitive(in, v);
+  if (std::optional<std::string> custom = format_custom(in, v, recurse)) return *custom;
   void* ptr = JS_VALUE_GET_PTR(v);
   if (std::find(in.seen.begin(), in.seen.end(), ptr) != in.seen.end()) {
     auto it = std::find(in.circular.begin(), in.circular.end(), ptr);

@@ -14,6 +14,15 @@ void capture_primordials(JSContext* ctx, Primordials& p) {
     if (JS_IsSymbol(value)) p.symbols.emplace_back(name, JS_ValueToAtom(ctx, value));
     JS_FreeValue(ctx, value);
   }
+  // The registered symbol objects use to show themselves in util.inspect.
+  JSValue symbol_for = JS_GetPropertyStr(ctx, symbol, "for");
+  JSValue key = JS_NewString(ctx, kInspectCustom);
+  JSValue custom = JS_Call(ctx, symbol_for, symbol, 1, &key);
+  if (JS_IsSymbol(custom)) p.symbols.emplace_back(kInspectCustom, JS_ValueToAtom(ctx, custom));
+  if (JS_IsException(custom)) JS_FreeValue(ctx, JS_GetException(ctx));
+  JS_FreeValue(ctx, custom);
+  JS_FreeValue(ctx, key);
+  JS_FreeValue(ctx, symbol_for);
   JS_FreeValue(ctx, symbol);
   JS_SetRuntimeOpaque(JS_GetRuntime(ctx), &p);
 }

@@ -27,6 +27,9 @@ JSValue original_error_constructor(JSContext* ctx);
 // Releases what capture_primordials took.
 void free_primordials(JSContext* ctx, Primordials& p);
 
+// The name captured_symbol() knows Symbol.for('nodejs.util.inspect.custom') by.
+inline constexpr char kInspectCustom[] = "nodejs.util.inspect.custom";
+
 // The captured Symbol[name] as a new atom, or JS_ATOM_NULL when nothing was
 // captured under that name.
 JSAtom captured_symbol(JSContext* ctx, const char* name);
