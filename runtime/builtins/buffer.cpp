@@ -2,6 +2,7 @@
 // JavaScript would cost seconds on large inputs. Strings cross the engine as
 // UTF-8 (lone surrogates kept as three-byte sequences, as the engine keeps
 // them), so every encoding here converts from or to that form.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,8 +38,8 @@ Bytes view_bytes(JSContext* ctx, JSValueConst view) {
 // A string's UTF-8 form, released with the holder.
 struct Utf8 {
   JSContext* ctx;
+  size_t size = 0;  // before `text`, which sets it
   const char* text;
-  size_t size = 0;
   Utf8(JSContext* c, JSValueConst value) : ctx(c), text(JS_ToCStringLen(c, &size, value)) {
     if (!text) throw ScriptException();
   }
@@ -48,10 +49,11 @@ struct Utf8 {
   std::string_view view() const { return {text, size}; }
 };
 
+// A non-negative integer argument; negative values count as 0.
 int64_t to_int(JSContext* ctx, JSValueConst value) {
   int64_t out = 0;
-  check(JS_ToInt64Clamp(ctx, &out, value, 0, INT64_MAX, 0));
-  return out;
+  check(JS_ToInt64Ext(ctx, &out, value));
+  return out < 0 ? 0 : out;
 }
 
 bool is_ascii(const uint8_t* p, size_t n) {
@@ -67,7 +69,7 @@ bool is_ascii(const uint8_t* p, size_t n) {
 }
 
 // Length of the next well-formed UTF-8 sequence at p (WHATWG bounds), 0 when
-// the bytes there are not one; `complete` tells a sequence cut short by the end.
+// the bytes there are not one or are cut short by the end.
 size_t utf8_sequence(const uint8_t* p, size_t n) {
   uint8_t b = p[0];
   if (b < 0x80) return 1;
@@ -448,11 +450,11 @@ JSValue js_index_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
 }
 
 const JSCFunctionListEntry kBufferFunctions[] = {
-    JS_CFUNC_DEF("decode", 4, guarded<js_decode>),
-    JS_CFUNC_DEF("write", 5, guarded<js_write>),
-    JS_CFUNC_DEF("utf8Length", 1, guarded<js_utf8_length>),
-    JS_CFUNC_DEF("compare", 6, guarded<js_compare>),
-    JS_CFUNC_DEF("indexOf", 3, guarded<js_index_of>),
+    function_entry("decode", 4, guarded<js_decode>),
+    function_entry("write", 5, guarded<js_write>),
+    function_entry("utf8Length", 1, guarded<js_utf8_length>),
+    function_entry("compare", 6, guarded<js_compare>),
+    function_entry("indexOf", 3, guarded<js_index_of>),
 };
 
 }  // namespace
@@ -460,11 +462,7 @@ const JSCFunctionListEntry kBufferFunctions[] = {
 JSValue init_buffer_binding(JSContext* ctx) {
   JSValue binding = JS_NewObject(ctx);
   if (JS_IsException(binding)) return binding;
-  if (JS_SetPropertyFunctionList(ctx, binding, kBufferFunctions,
-                                 sizeof(kBufferFunctions) / sizeof(kBufferFunctions[0])) < 0) {
-    JS_FreeValue(ctx, binding);
-    return JS_EXCEPTION;
-  }
+  JS_SetPropertyFunctionList(ctx, binding, kBufferFunctions, sizeof kBufferFunctions / sizeof kBufferFunctions[0]);
   return binding;
 }
 
