@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -133,7 +134,11 @@ bool sanitize_utf8(const uint8_t* p, size_t n, std::string& out) {
   size_t i = 0;
   while (i < n) {
     if (p[i] < 0x80) {
-      ++i;
+      if (i + 8 <= n && is_ascii(p + i, 8)) {
+        i += 8;
+      } else {
+        ++i;
+      }
       continue;
     }
     size_t len = utf8_sequence(p + i, n - i);
@@ -208,18 +213,26 @@ void for_each_unit(std::string_view s, F&& unit) {
 constexpr char kBase64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kBase64UrlChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-std::string base64_encode(const uint8_t* p, size_t n, bool url) {
+// Output text built in place, without zero-filling it first (outputs run to hundreds of MiB).
+struct Text {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  explicit Text(size_t capacity) : data(new char[capacity + 1]) {}
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+Text base64_encode(const uint8_t* p, size_t n, bool url) {
   const char* table = url ? kBase64UrlChars : kBase64Chars;
-  std::string out;
-  out.resize((n + 2) / 3 * 4);
-  char* q = out.data();
+  Text out((n + 2) / 3 * 4);
+  char* q = out.data.get();
   size_t i = 0;
   for (; i + 3 <= n; i += 3) {
     uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
-    *q++ = table[v >> 18];
-    *q++ = table[(v >> 12) & 63];
-    *q++ = table[(v >> 6) & 63];
-    *q++ = table[v & 63];
+    q[0] = table[v >> 18];
+    q[1] = table[(v >> 12) & 63];
+    q[2] = table[(v >> 6) & 63];
+    q[3] = table[v & 63];
+    q += 4;
   }
   if (i < n) {
     uint32_t v = uint32_t(p[i]) << 16;
@@ -233,31 +246,47 @@ std::string base64_encode(const uint8_t* p, size_t n, bool url) {
     }
     if (!url) *q++ = '=';
   }
-  out.resize(q - out.data());
+  out.size = static_cast<size_t>(q - out.data.get());
   return out;
 }
 
-// Value of a base64 or base64url character, or -1.
-int base64_value(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
+// Values of the base64 and base64url characters; 64 for every other byte.
+struct Base64Table {
+  uint8_t value[256];
+  constexpr Base64Table() : value{} {
+    for (uint8_t& v : value) v = 64;
+    for (int i = 0; i < 64; ++i) {
+      value[static_cast<uint8_t>(kBase64Chars[i])] = static_cast<uint8_t>(i);
+      value[static_cast<uint8_t>(kBase64UrlChars[i])] = static_cast<uint8_t>(i);
+    }
+  }
+};
+constexpr Base64Table kBase64Values;
 
 // Decodes as Node does: characters outside both alphabets are skipped, the
 // first '=' ends the data, a trailing group of 2 or 3 characters gives 1 or 2 bytes.
 size_t base64_decode(std::string_view s, uint8_t* out, size_t capacity) {
-  size_t written = 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  size_t n = s.size(), i = 0, written = 0;
+  // Whole groups of four alphabet characters, the common case, without per-byte checks.
+  while (i + 4 <= n && written + 3 <= capacity) {
+    uint32_t a = kBase64Values.value[p[i]], b = kBase64Values.value[p[i + 1]];
+    uint32_t c = kBase64Values.value[p[i + 2]], d = kBase64Values.value[p[i + 3]];
+    if ((a | b | c | d) & 64) break;
+    uint32_t v = a << 18 | b << 12 | c << 6 | d;
+    out[written] = static_cast<uint8_t>(v >> 16);
+    out[written + 1] = static_cast<uint8_t>(v >> 8);
+    out[written + 2] = static_cast<uint8_t>(v);
+    written += 3;
+    i += 4;
+  }
   uint32_t acc = 0;
   int count = 0;
-  for (unsigned char c : s) {
-    if (c == '=') break;
-    int v = base64_value(c);
-    if (v < 0) continue;
-    acc = (acc << 6) | uint32_t(v);
+  for (; i < n; ++i) {
+    if (p[i] == '=') break;
+    uint32_t v = kBase64Values.value[p[i]];
+    if (v == 64) continue;
+    acc = (acc << 6) | v;
     if (++count == 4) {
       uint8_t group[3] = {uint8_t(acc >> 16), uint8_t(acc >> 8), uint8_t(acc)};
       for (uint8_t g : group) {
@@ -329,15 +358,17 @@ JSValue js_decode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     }
     case kBase64:
     case kBase64Url:
-      return new_string(ctx, base64_encode(p, n, encoding == kBase64Url));
+      return new_string(ctx, base64_encode(p, n, encoding == kBase64Url).view());
     case kHex: {
       static constexpr char digits[] = "0123456789abcdef";
-      out.resize(n * 2);
+      Text hex(n * 2);
+      char* q = hex.data.get();
       for (size_t i = 0; i < n; ++i) {
-        out[2 * i] = digits[p[i] >> 4];
-        out[2 * i + 1] = digits[p[i] & 15];
+        q[2 * i] = digits[p[i] >> 4];
+        q[2 * i + 1] = digits[p[i] & 15];
       }
-      return new_string(ctx, out);
+      hex.size = n * 2;
+      return new_string(ctx, hex.view());
     }
     default:
       return JS_ThrowRangeError(ctx, "unknown encoding %d", encoding);

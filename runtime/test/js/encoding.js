@@ -11,6 +11,15 @@ function attempt(label, fn) {
 }
 const bytes = (...list) => Uint8Array.from(list);
 
+// Globals that come from built-ins can be replaced before and after first use.
+console.log('globals', typeof TextEncoder, typeof TextDecoder, typeof structuredClone, typeof DOMException,
+  typeof atob, typeof btoa, typeof Buffer);
+const originalClone = structuredClone;
+globalThis.btoa = 'replaced before use';
+structuredClone = 'replaced after use';
+console.log('replaced', btoa, structuredClone);
+structuredClone = originalClone;
+
 const encoder = new TextEncoder();
 console.log('encoding', encoder.encoding, encoder.encode('h\u00e9\u{1F600}'), encoder.encode(), encoder.encode('\ud800'));
 const into = new Uint8Array(4);
