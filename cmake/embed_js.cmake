@@ -1,21 +1,12 @@
 # Writes a C++ source holding the texts of the runtime's JavaScript halves.
-# cmake -DOUTPUT=file.cpp -DBASE=dir -DFILES=a.js,b/c.js
-#       [-DGENERATED_BASE=dir -DGENERATED_FILES=d.js] -P embed_js.cmake
-# A file's built-in name is its path below BASE (or GENERATED_BASE, for the
-# texts made at build time) without ".js".
+# cmake -DOUTPUT=file.cpp -DBASE=dir -DFILES=a.js,b/c.js -P embed_js.cmake
+# A file's built-in name is its path below BASE without ".js".
 string(REPLACE "," ";" files "${FILES}")
-list(TRANSFORM files PREPEND "${BASE}/" OUTPUT_VARIABLE paths)
-if(GENERATED_FILES)
-  string(REPLACE "," ";" generated "${GENERATED_FILES}")
-  list(APPEND files ${generated})
-  list(TRANSFORM generated PREPEND "${GENERATED_BASE}/")
-  list(APPEND paths ${generated})
-endif()
 set(body "// Generated from the runtime's js/ folder; do not edit.\n#include \"embedded_js.h\"\n\nnamespace norv {\nnamespace {\n")
 set(table "")
 set(index 0)
-foreach(file path IN ZIP_LISTS files paths)
-  file(READ "${path}" hex HEX)
+foreach(file IN LISTS files)
+  file(READ "${BASE}/${file}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
