@@ -50,11 +50,13 @@ struct Utf8 {
   std::string_view view() const { return {text, size}; }
 };
 
-// A non-negative integer argument; negative values count as 0.
-int64_t to_int(JSContext* ctx, JSValueConst value) {
+// An integer argument clamped to [0, limit], in 64 bits so that nothing wraps
+// where size_t has 32.
+size_t to_size(JSContext* ctx, JSValueConst value, size_t limit) {
   int64_t out = 0;
   check(JS_ToInt64Ext(ctx, &out, value));
-  return out < 0 ? 0 : out;
+  if (out < 0) return 0;
+  return static_cast<uint64_t>(out) < limit ? static_cast<size_t>(out) : limit;
 }
 
 bool is_ascii(const uint8_t* p, size_t n) {
@@ -321,8 +323,8 @@ JSValue new_string(JSContext* ctx, std::string_view s) { return JS_NewStringLen(
 JSValue js_decode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 4) return JS_ThrowTypeError(ctx, "decode: 4 arguments expected");
   Bytes bytes = view_bytes(ctx, argv[0]);
-  size_t end = std::min<size_t>(bytes.size, static_cast<size_t>(to_int(ctx, argv[2])));
-  size_t start = std::min<size_t>(end, static_cast<size_t>(to_int(ctx, argv[1])));
+  size_t end = to_size(ctx, argv[2], bytes.size);
+  size_t start = to_size(ctx, argv[1], end);
   int32_t encoding = 0;
   check(JS_ToInt32(ctx, &encoding, argv[3]));
   const uint8_t* p = bytes.data ? bytes.data + start : nullptr;
@@ -395,8 +397,8 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 5) return JS_ThrowTypeError(ctx, "write: 5 arguments expected");
   Bytes bytes = view_bytes(ctx, argv[0]);
   Utf8 text(ctx, argv[1]);
-  size_t offset = std::min<size_t>(bytes.size, static_cast<size_t>(to_int(ctx, argv[2])));
-  size_t room = std::min<size_t>(bytes.size - offset, static_cast<size_t>(to_int(ctx, argv[3])));
+  size_t offset = to_size(ctx, argv[2], bytes.size);
+  size_t room = to_size(ctx, argv[3], bytes.size - offset);
   int32_t encoding = 0;
   check(JS_ToInt32(ctx, &encoding, argv[4]));
   uint8_t* out = bytes.data ? bytes.data + offset : nullptr;
@@ -455,10 +457,10 @@ JSValue js_compare(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 6) return JS_ThrowTypeError(ctx, "compare: 6 arguments expected");
   Bytes a = view_bytes(ctx, argv[0]);
   Bytes b = view_bytes(ctx, argv[1]);
-  size_t a_end = std::min<size_t>(a.size, static_cast<size_t>(to_int(ctx, argv[3])));
-  size_t a_start = std::min<size_t>(a_end, static_cast<size_t>(to_int(ctx, argv[2])));
-  size_t b_end = std::min<size_t>(b.size, static_cast<size_t>(to_int(ctx, argv[5])));
-  size_t b_start = std::min<size_t>(b_end, static_cast<size_t>(to_int(ctx, argv[4])));
+  size_t a_end = to_size(ctx, argv[3], a.size);
+  size_t a_start = to_size(ctx, argv[2], a_end);
+  size_t b_end = to_size(ctx, argv[5], b.size);
+  size_t b_start = to_size(ctx, argv[4], b_end);
   size_t n_a = a_end - a_start, n_b = b_end - b_start;
   size_t n = std::min(n_a, n_b);
   int r = n ? std::memcmp(a.data + a_start, b.data + b_start, n) : 0;
@@ -471,7 +473,7 @@ JSValue js_index_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) 
   if (argc < 3) return JS_ThrowTypeError(ctx, "indexOf: 3 arguments expected");
   Bytes hay = view_bytes(ctx, argv[0]);
   Bytes needle = view_bytes(ctx, argv[1]);
-  size_t from = static_cast<size_t>(to_int(ctx, argv[2]));
+  size_t from = to_size(ctx, argv[2], SIZE_MAX);
   if (needle.size == 0) return JS_NewInt64(ctx, static_cast<int64_t>(std::min(from, hay.size)));
   if (from >= hay.size || hay.size - from < needle.size) return JS_NewInt32(ctx, -1);
   std::string_view h(reinterpret_cast<const char*>(hay.data), hay.size);
