@@ -27,7 +27,15 @@ for (const encoding of ['hex', 'base64', 'base64url', 'latin1', 'ascii', 'ucs2']
 }
 
 // Malformed input: replacement characters, lone surrogates, lenient base64 and hex.
-console.log('bad utf8', JSON.stringify(Buffer.from([0xe0, 0x80, 0x41, 0xed, 0xa0, 0x80, 0xf0, 0x9f, 0x98, 0xc3]).toString()));
+const malformed = [
+  [0xc0, 0x80], [0xe0, 0x80, 0x41], [0xed, 0xa0, 0x80], [0xf4, 0x90, 0x80, 0x80], [0xf0, 0x9f, 0x98],
+  [0xf0, 0x9f, 0x98, 0x41], [0x80, 0xbf], [0xf5, 0xff, 0xfe], [0xc3], [0xe2, 0x82], [0xef, 0xbf, 0xbd],
+  [0xf0, 0x90, 0x80, 0x80, 0xc2, 0xa0],
+];
+for (const bytes of malformed) {
+  const text = Buffer.from(bytes).toString();
+  console.log('utf8', Buffer.from(bytes).toString('hex'), JSON.stringify(text), text.length);
+}
 console.log('lone surrogates', Buffer.from('\ud800x\udc00'), Buffer.from('\ud83d', 'ucs2'));
 for (const s of ['aGk=aGk=', 'aGk', 'a Gk=', 'aGk*aGk', '_-_-', '=aGk', 'a']) {
   console.log('base64', JSON.stringify(s), Buffer.from(s, 'base64'), Buffer.byteLength(s, 'base64'));
