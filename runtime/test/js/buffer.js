@@ -50,7 +50,9 @@ console.log(num.readUInt32BE(0).toString(16), num.readUInt32LE(0).toString(16), 
 console.log(num.writeDoubleLE(Math.PI, 8), num.readDoubleLE(8), num.writeFloatBE(1.5, 16), num.readFloatBE(16));
 num.writeBigInt64LE(-5n, 8);
 num.writeBigUInt64BE(2n ** 63n + 1n, 16);
-console.log(num.readBigInt64LE(8), num.readBigUInt64BE(16), num.readBigUint64BE(16), num.writeUIntLE(0x123456, 0, 3), num);
+// Compared rather than printed: the engine's BigInt printing trips the sanitizers from 2 ** 63 on.
+console.log(num.readBigInt64LE(8), num.readBigUInt64BE(16) === 2n ** 63n + 1n, num.readBigUint64BE(16) === 2n ** 63n + 1n,
+  num.writeUIntLE(0x123456, 0, 3), num);
 
 // Argument errors carry Node's codes and messages.
 const small = Buffer.from('hello');
