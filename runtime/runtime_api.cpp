@@ -6,6 +6,7 @@
 
 #include "builtins.h"
 #include "console.h"
+#include "engine_memory.h"
 #include "error_message.h"
 #include "event_loop.h"
 #include "host_system.h"
@@ -56,7 +57,7 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
   Runtime* r = new (std::nothrow) Runtime;
   if (!r) return nullptr;
   try {
-    r->engine = JS_NewRuntime();
+    r->engine = JS_NewRuntime2(&kEngineMemoryFunctions, nullptr);
     if (!r->engine) {
       destroy(r);
       return nullptr;
