@@ -1,7 +1,6 @@
 #include "module_provider.h"
 
-#include <cstring>
-#include <string>
+#include <cstdio>
 
 #include "file_bytes.h"
 #include "norv_runtime.h"
@@ -21,16 +20,17 @@ extern "C" char* provide_module(void* user, const char* name) {
     return nullptr;
   }
 
-  // Read first, allocate after: a buffer from norv_alloc can only be handed
-  // over, so a read that comes up short (the file shrank under us) must not
-  // have one to dispose of.
-  const std::string source =
-      read_bytes_at(context.file, location.offset, static_cast<std::size_t>(location.size));
-  if (static_cast<std::int64_t>(source.size()) != location.size) return nullptr;
-
+  // Read straight into the buffer the runtime will own, so that a big module
+  // is held once. Such a buffer can only be handed over, so first make sure
+  // the file (which may have shrunk under the running program) still holds
+  // the whole source; only a file cut during the read itself leaves one behind.
+  std::clearerr(context.file);  // an earlier failed read must not spoil this one
+  if (file_size(context.file) < location.offset + location.size) return nullptr;
+  if (!seek_to(context.file, location.offset)) return nullptr;
   auto* buffer = static_cast<char*>(norv_alloc(static_cast<std::uint32_t>(location.size + 1)));
   if (buffer == nullptr) return nullptr;
-  std::memcpy(buffer, source.data(), source.size());
+  const auto size = static_cast<std::size_t>(location.size);
+  if (std::fread(buffer, 1, size, context.file) != size) return nullptr;
   buffer[location.size] = '\0';
   return buffer;
 }

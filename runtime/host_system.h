@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,5 +27,15 @@ size_t thread_stack_size();
 
 // Blocks the thread for about `milliseconds`.
 void sleep_milliseconds(double milliseconds);
+
+}  // namespace norv
+
+namespace norv {
+
+// Whether "\" separates path parts, as on Windows.
+bool backslash_separates();
+
+// Whether `path` names a file from the root ("/x"; on Windows also "C:\x", "\\server\x").
+bool is_absolute_path(std::string_view path);
 
 }  // namespace norv

@@ -82,3 +82,11 @@ void sleep_milliseconds(double milliseconds) {
 }
 
 }  // namespace norv
+
+namespace norv {
+
+bool backslash_separates() { return false; }
+
+bool is_absolute_path(std::string_view path) { return path.starts_with("/"); }
+
+}  // namespace norv

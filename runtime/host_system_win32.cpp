@@ -96,3 +96,14 @@ void sleep_milliseconds(double milliseconds) {
 }
 
 }  // namespace norv
+
+namespace norv {
+
+bool backslash_separates() { return true; }
+
+bool is_absolute_path(std::string_view path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
+  return path.size() >= 3 && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+}
+
+}  // namespace norv

@@ -109,4 +109,26 @@ std::vector<std::string> common_js_export_names(std::string_view source) {
   return names;
 }
 
+void blank_import_attributes(char* source, size_t size) {
+  std::string_view text(source, size);
+  if (text.find("with") == std::string_view::npos) return;
+  JsTokenizer tokens(text);
+  JsToken previous, before;
+  for (JsToken t = tokens.next(); t.kind != Kind::End; before = previous, previous = t, t = tokens.next()) {
+    // `from "x" with {` or `import "x" with {`, at the top level.
+    if (t.depth != 0 || !is(t, "with") || previous.kind != Kind::String) continue;
+    if (!is(before, "from") && !is(before, "import")) continue;
+    size_t start = static_cast<size_t>(t.text.data() - source);
+    JsToken open = tokens.next();
+    if (!is(open, "{")) continue;
+    JsToken close = tokens.next();
+    while (close.kind != Kind::End && !(is(close, "}") && close.depth == 0)) close = tokens.next();
+    if (close.kind == Kind::End) return;
+    size_t end = static_cast<size_t>(close.text.data() - source) + 1;
+    for (size_t i = start; i < end; ++i)
+      if (source[i] != '\n' && source[i] != '\r') source[i] = ' ';
+    t = close;
+  }
+}
+
 }  // namespace norv

@@ -2,6 +2,7 @@
 // names a CommonJS module exports.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,10 @@ bool is_es_module(std::string_view source);
 // `Object.defineProperty(exports, 'x', ...)` and the keys of an object literal
 // assigned to `module.exports`. In source order, without repeats or "default".
 std::vector<std::string> common_js_export_names(std::string_view source);
+
+// Overwrites the import attributes of static imports and re-exports
+// (`from './x.json' with { type: 'json' }`) with spaces, line breaks kept: the
+// engine does not parse them, and a JSON module is told by its extension.
+void blank_import_attributes(char* source, size_t size);
 
 }  // namespace norv

@@ -64,5 +64,30 @@ TEST(ModuleKind, CommonJsExportNames) {
   for (const Case& c : cases) EXPECT_EQ(common_js_export_names(c.source), c.names) << c.source;
 }
 
+TEST(ModuleKind, ImportAttributesBecomeSpaces) {
+  struct Case {
+    std::string source;
+    std::string attributes;  // what becomes spaces, line breaks kept; empty for nothing
+  } cases[] = {
+      {"import x from './x.json' with { type: 'json' };", "with { type: 'json' }"},
+      {"export { a } from \"./a.json\" with {type:'json'}\n", "with {type:'json'}"},
+      {"import './b.json' with {\n  type: 'json'\n};", "with {\n  type: 'json'\n}"},
+      // Not import attributes: left alone.
+      {"const o = { with: 1 }; o.with = './x' with; import('./x', { with: { type: 'json' } });", ""},
+      {"import x from './x.js'; function f() { return 'y' with; }", ""},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.source;
+    if (!c.attributes.empty()) {
+      size_t at = expected.find(c.attributes);
+      for (size_t i = at; i < at + c.attributes.size(); ++i)
+        if (expected[i] != '\n') expected[i] = ' ';
+    }
+    std::string text = c.source;
+    blank_import_attributes(text.data(), text.size());
+    EXPECT_EQ(text, expected) << c.source;
+  }
+}
+
 }  // namespace
 }  // namespace norv

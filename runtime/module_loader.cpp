@@ -1,96 +1,405 @@
 #include "module_loader.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "builtins.h"
 #include "common_js.h"
 #include "event_loop.h"
+#include "host_system.h"
 #include "js_value.h"
 #include "module_kind.h"
-#include "module_resolution.h"
 
 namespace norv {
 
 namespace {
 
-// __filename and __dirname: "/lib/util.js" and "/lib" when packed; the
-// file's path and folder when loose.
-std::string module_path(const Runtime& r, const ModuleRecord& m) {
-  return module_script_path(r.source, m.name, m.file_name);
+constexpr size_t kOpeningLength = sizeof kCommonJsOpening - 1;
+
+// Source blocks come from malloc: the provider's from norv_alloc, the files' from here.
+void free_source(char* block) { std::free(block); }
+
+std::string real_path(const Runtime& r, const std::string& name) { return module_script_path(r.source, name); }
+
+// The bytes of the file `name`: taken from what a lookup already fetched, or read.
+SourceText fetch(Runtime& r, const std::string& name) {
+  auto fetched = r.fetched.find(name);
+  if (fetched != r.fetched.end()) {
+    SourceText out{fetched->second, std::strlen(fetched->second)};
+    r.fetched.erase(fetched);
+    return out;
+  }
+  return read_module(r.source, name);
 }
 
-// The module called `name`, read the first time it is asked for; null when
-// there is no such module.
+bool is_file(Runtime& r, const std::string& name) {
+  if (!r.source.packed) return module_file_exists(r.source, name);
+  // An archive does not change during a run: what was found or missed once stays so.
+  if (r.modules.count(name) || r.fetched.count(name)) return true;
+  if (r.missing.count(name)) return false;
+  SourceText s = fetch(r, name);
+  if (!s.block) {
+    r.missing.insert(name);
+    return false;
+  }
+  r.fetched.emplace(name, s.block);
+  return true;
+}
+
+const PackageJson* package_json(Runtime& r, const std::string& folder) {
+  auto found = r.packages.find(folder);
+  if (found != r.packages.end()) return found->second.parsed.get();
+  PackageEntry entry;
+  SourceText s = fetch(r, (folder == "/" ? "" : folder) + "/package.json");
+  if (s.block) {
+    entry.parsed = std::make_unique<PackageJson>(parse_package_json(std::string_view(s.block, s.size)));
+    free_source(s.block);
+  }
+  return r.packages.emplace(folder, std::move(entry)).first->second.parsed.get();
+}
+
+void release_source(ModuleRecord& m) {
+  free_source(m.source_block);
+  m.source_block = nullptr;
+  m.source = {};
+}
+
+// Reads the module's source (again, when it ran before); false when it is gone.
+bool load_source(Runtime& r, ModuleRecord& m) {
+  release_source(m);
+  SourceText s = fetch(r, m.name);
+  if (!s.block) return false;
+  std::string_view text(s.block, s.size);
+  // Editors on Windows start files with a byte order mark; Node ignores it.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  m.source_block = s.block;
+  m.source = text;
+  return true;
+}
+
+// The module in the file `name`, reading it the first time; null when there is no such file.
 ModuleRecord* find_module(Runtime& r, const std::string& name) {
   auto found = r.modules.find(name);
   if (found != r.modules.end()) return found->second.get();
-  if (r.missing.count(name)) return nullptr;
-
-  std::optional<std::string> source = read_module(r.source, name);
-  if (!source) {
+  auto record = std::make_unique<ModuleRecord>();
+  record->name = name;
+  if (!load_source(r, *record)) {
     r.missing.insert(name);
     return nullptr;
   }
-  auto record = std::make_unique<ModuleRecord>();
-  record->source = std::move(*source);
-  record->name = name;
   record->file_name = module_file_name(r.source, name);
-  record->es_module = is_es_module(record->source);
+  record->path = real_path(r, name);
+  record->format = module_format(r.files, name);
+  if (record->format == ModuleFormat::Detect)
+    record->format = is_es_module(record->source) ? ModuleFormat::EsModule : ModuleFormat::CommonJs;
+  record->es_module = record->format == ModuleFormat::EsModule;
+  if (record->es_module) blank_import_attributes(const_cast<char*>(record->source.data()), record->source.size());
   ModuleRecord* m = record.get();
   r.modules_by_file.emplace(m->file_name, m);
   r.modules.emplace(name, std::move(record));
   return m;
 }
 
-JSValue throw_not_found(JSContext* ctx, const std::string& specifier, const std::string& from) {
-  JSValue error = JS_NewError(ctx);
-  if (JS_IsException(error)) return error;
-  std::string message = "Cannot find module '" + specifier + "' from '" + from + "'";
-  JS_DefinePropertyValueStr(ctx, error, "message", JS_NewString(ctx, message.c_str()),
-                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  JS_DefinePropertyValueStr(ctx, error, "code", JS_NewString(ctx, "MODULE_NOT_FOUND"), JS_PROP_C_W_E);
-  return JS_Throw(ctx, error);
+void set_string(JSContext* ctx, JSValueConst object, const char* key, const std::string& value) {
+  JS_DefinePropertyValueStr(ctx, object, key, JS_NewStringLen(ctx, value.data(), value.size()), JS_PROP_C_W_E);
 }
 
-// The module `specifier` names when required from the module `from`; null with
-// a pending exception when there is none.
-ModuleRecord* resolve(JSContext* ctx, const std::string& specifier, const std::string& from) {
+JSValue throw_coded(JSContext* ctx, const std::string& code, const std::string& message, bool type_error = false) {
+  return throw_error(ctx, message, code.c_str(), type_error ? ErrorKind::TypeError : ErrorKind::Error);
+}
+
+// Node's message for `require`: the specifier, then the chain of requiring modules.
+std::string not_found_message(const std::string& specifier, const ModuleRecord* from) {
+  std::string message = "Cannot find module '" + specifier + "'\nRequire stack:";
+  for (const ModuleRecord* m = from; m; m = m->parent) message += "\n- " + m->path;
+  return message;
+}
+
+// What a specifier named: a module, or a built-in.
+struct Target {
+  ModuleRecord* module = nullptr;
+  std::string builtin;
+};
+
+std::string folder_of_name(const std::string& name) { return parent_folder(name); }
+
+// Finds what `specifier` names for `from` (null: the main module's folder);
+// throws as Node does when there is nothing.
+std::optional<Target> resolve(JSContext* ctx, const std::string& specifier, const ModuleRecord* from,
+                              ResolveMode mode, const std::vector<std::string>& lookup_folders = {}) {
   Runtime& r = runtime_of(ctx);
-  for (const std::string& candidate : resolution_candidates(specifier, from)) {
-    if (ModuleRecord* m = find_module(r, candidate)) return m;
+  // Built-ins come before any file; "node:" with an unknown name fails as Node fails.
+  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) {
+    if (is_builtin(*builtin)) return Target{nullptr, *builtin};
+    JS_FreeValue(ctx, require_script_builtin(ctx, *builtin));
+    return std::nullopt;
   }
-  throw_not_found(ctx, specifier, from);
-  return nullptr;
+  std::string from_folder = from ? folder_of_name(from->name) : std::string("/");
+  std::string asked = specifier;
+  bool outside = false;
+  if (is_absolute_path(specifier)) {
+    std::optional<std::string> name = module_name_of_path(r.source, specifier);
+    if (name) asked = *name;
+    else outside = true;
+  }
+  Resolved found;
+  if (!outside) {
+    found = resolve_specifier(r.files, asked, from_folder, mode, lookup_folders);
+    if (found.kind == Resolved::Kind::Builtin) return Target{nullptr, found.path};
+    if (found.kind == Resolved::Kind::File) {
+      if (ModuleRecord* m = find_module(r, found.path)) return Target{m, {}};
+      found = {Resolved::Kind::Error, {}, "MODULE_NOT_FOUND", "Cannot find module '" + specifier + "'"};
+    }
+  } else {
+    found = {Resolved::Kind::Error, {}, "MODULE_NOT_FOUND", "Cannot find module '" + specifier + "'"};
+  }
+  std::string message = found.message;
+  std::string code = found.code;
+  std::string asker = from ? from->path : r.source.app_folder;
+  if (code == "MODULE_NOT_FOUND" && message == "Cannot find module '" + asked + "'") {
+    if (mode == ResolveMode::Import) {
+      code = "ERR_MODULE_NOT_FOUND";
+      message = "Cannot find module '" + specifier + "' imported from " + asker;
+    } else {
+      message = not_found_message(specifier, from);
+    }
+  }
+  bool type_error = code == "ERR_INVALID_MODULE_SPECIFIER" || code == "ERR_PACKAGE_IMPORT_NOT_DEFINED";
+  if (code == "ERR_PACKAGE_IMPORT_NOT_DEFINED")
+    message = message.substr(0, message.rfind(" imported from ")) + " imported from " + asker;
+  throw_coded(ctx, code, message, type_error);
+  return std::nullopt;
+}
+
+std::string string_arg(JSContext* ctx, JSValueConst value, bool& ok) {
+  size_t size = 0;
+  const char* s = JS_ToCStringLen(ctx, &size, value);
+  ok = s != nullptr;
+  if (!s) return {};
+  std::string out(s, size);
+  JS_FreeCString(ctx, s);
+  return out;
+}
+
+ModuleRecord* record_named(JSContext* ctx, JSValueConst name) {
+  bool ok;
+  std::string n = string_arg(ctx, name, ok);
+  if (!ok) return nullptr;
+  Runtime& r = runtime_of(ctx);
+  auto found = r.modules.find(n);
+  return found == r.modules.end() ? nullptr : found->second.get();
 }
 
 JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m);
-JSValue require_module(JSContext* ctx, ModuleRecord& m);
+JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent);
+
+JSValue check_id(JSContext* ctx, int argc, JSValueConst* argv, std::string& specifier) {
+  if (argc < 1 || !JS_IsString(argv[0]))
+    return throw_coded(ctx, "ERR_INVALID_ARG_TYPE", "The \"id\" argument must be of type string", true);
+  bool ok;
+  specifier = string_arg(ctx, argv[0], ok);
+  if (!ok) return JS_EXCEPTION;
+  if (specifier.empty())
+    return throw_coded(ctx, "ERR_INVALID_ARG_VALUE", "The argument 'id' must be a non-empty string. Received ''",
+                       true);
+  return JS_UNDEFINED;
+}
 
 JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
-  std::string from_name = to_text(ctx, data[0]);
-  if (argc < 1 || !JS_IsString(argv[0]))
-    return JS_ThrowTypeError(ctx, "The \"id\" argument must be a string");
-  std::string specifier = to_text(ctx, argv[0]);
-  // Built-ins come before any file.
-  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) return require_script_builtin(ctx, *builtin);
-  ModuleRecord* m = resolve(ctx, specifier, from_name);
-  if (!m) return JS_EXCEPTION;
-  return require_module(ctx, *m);
+  ModuleRecord* from = record_named(ctx, data[0]);
+  std::string specifier;
+  if (JS_IsException(check_id(ctx, argc, argv, specifier))) return JS_EXCEPTION;
+  std::optional<Target> target = resolve(ctx, specifier, from, ResolveMode::Require);
+  if (!target) return JS_EXCEPTION;
+  if (!target->module) return require_script_builtin(ctx, target->builtin);
+  return require_module(ctx, *target->module, from);
+}
+
+// require.resolve's `paths`: folders inside the app's folder, as module names.
+bool lookup_folders(JSContext* ctx, JSValueConst options, std::vector<std::string>& out, bool& given) {
+  given = false;
+  if (!JS_IsObject(options)) return true;
+  JSValue paths = JS_GetPropertyStr(ctx, options, "paths");
+  if (JS_IsException(paths)) return false;
+  bool ok = true;
+  if (JS_IsArray(ctx, paths)) {
+    given = true;
+    Runtime& r = runtime_of(ctx);
+    JSValue length_value = JS_GetPropertyStr(ctx, paths, "length");
+    uint32_t length = 0;
+    JS_ToUint32(ctx, &length, length_value);
+    JS_FreeValue(ctx, length_value);
+    for (uint32_t i = 0; ok && i < length; ++i) {
+      JSValue item = JS_GetPropertyUint32(ctx, paths, i);
+      std::string path = string_arg(ctx, item, ok);
+      JS_FreeValue(ctx, item);
+      if (!ok) break;
+      if (!is_absolute_path(path)) path = r.source.app_folder + path;
+      std::optional<std::string> name = module_name_of_path(r.source, std::filesystem::path(path).lexically_normal().string());
+      if (name) {
+        if (name->size() > 1 && name->back() == '/') name->pop_back();
+        out.push_back(*name);
+      }
+    }
+  }
+  JS_FreeValue(ctx, paths);
+  return ok;
+}
+
+JSValue js_require_resolve(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
+  ModuleRecord* from = record_named(ctx, data[0]);
+  std::string specifier;
+  if (JS_IsException(check_id(ctx, argc, argv, specifier))) return JS_EXCEPTION;
+  std::vector<std::string> folders;
+  bool given = false;
+  if (argc >= 2 && !lookup_folders(ctx, argv[1], folders, given)) return JS_EXCEPTION;
+  std::optional<Target> target;
+  if (given && folders.empty()) {
+    // Nowhere to look: none of the folders lies inside the app's folder.
+    return throw_coded(ctx, "MODULE_NOT_FOUND", not_found_message(specifier, from));
+  }
+  target = resolve(ctx, specifier, from, ResolveMode::Require, folders);
+  if (!target) return JS_EXCEPTION;
+  if (!target->module) return JS_NewString(ctx, specifier.c_str());
+  return JS_NewString(ctx, target->module->path.c_str());
+}
+
+JSValue string_array(JSContext* ctx, const std::vector<std::string>& items) {
+  JSValue array = JS_NewArray(ctx);
+  if (JS_IsException(array)) return array;
+  for (uint32_t i = 0; i < items.size(); ++i)
+    JS_SetPropertyUint32(ctx, array, i, JS_NewStringLen(ctx, items[i].data(), items[i].size()));
+  return array;
+}
+
+// The node_modules folders of `folder` (a module name) as paths scripts see.
+std::vector<std::string> module_paths(const Runtime& r, const std::string& folder) {
+  std::vector<std::string> out;
+  for (const std::string& name : node_modules_paths(folder)) out.push_back(real_path(r, name));
+  return out;
+}
+
+JSValue js_require_resolve_paths(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
+  ModuleRecord* from = record_named(ctx, data[0]);
+  std::string specifier;
+  if (JS_IsException(check_id(ctx, argc, argv, specifier))) return JS_EXCEPTION;
+  Runtime& r = runtime_of(ctx);
+  std::string bare = specifier.starts_with("node:") ? specifier.substr(5) : specifier;
+  if (is_builtin(bare)) return JS_NULL;
+  std::string folder = from ? folder_of_name(from->name) : "/";
+  if (specifier.starts_with("./") || specifier.starts_with("../") || specifier == "." || specifier == "..")
+    return string_array(ctx, {from ? path_folder(from->path) : r.source.app_folder});
+  return string_array(ctx, module_paths(r, folder));
+}
+
+// Replaces an accessor of `this_value` by a data property holding `value`.
+JSValue become_data(JSContext* ctx, JSValueConst this_value, const char* key, JSValue value) {
+  if (JS_IsException(value)) return value;
+  if (JS_DefinePropertyValueStr(ctx, this_value, key, JS_DupValue(ctx, value), JS_PROP_C_W_E) < 0) {
+    JS_FreeValue(ctx, value);
+    return JS_EXCEPTION;
+  }
+  return value;
+}
+
+// module.paths on first read: the node_modules folders of the module's folder.
+JSValue js_lazy_paths(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+  if (!JS_IsObject(this_value)) return JS_UNDEFINED;
+  if (magic) return become_data(ctx, this_value, "paths", JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+  Runtime& r = runtime_of(ctx);
+  JSValue filename = JS_GetPropertyStr(ctx, this_value, "filename");
+  std::string path = to_text_or_empty(ctx, filename);
+  JS_FreeValue(ctx, filename);
+  std::optional<std::string> name = module_name_of_path(r.source, path);
+  std::vector<std::string> paths;
+  if (name) paths = module_paths(r, folder_of_name(*name));
+  return become_data(ctx, this_value, "paths", string_array(ctx, paths));
+}
+
+// require.resolve on first read, for the module whose require function this is.
+JSValue js_lazy_resolve(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+  if (!JS_IsObject(this_value)) return JS_UNDEFINED;
+  if (magic) return become_data(ctx, this_value, "resolve", JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+  Runtime& r = runtime_of(ctx);
+  auto owner = r.require_owners.find(JS_VALUE_GET_PTR(this_value));
+  if (owner == r.require_owners.end()) return JS_UNDEFINED;
+  JSValue name = JS_NewStringLen(ctx, owner->second.data(), owner->second.size());
+  if (JS_IsException(name)) return name;
+  JSValue resolve = JS_NewCFunctionData(ctx, guarded_data<js_require_resolve>, 2, 0, 1, &name);
+  JSValue paths = JS_NewCFunctionData(ctx, guarded_data<js_require_resolve_paths>, 1, 0, 1, &name);
+  JS_FreeValue(ctx, name);
+  if (JS_IsException(resolve) || JS_IsException(paths)) {
+    JS_FreeValue(ctx, resolve);
+    JS_FreeValue(ctx, paths);
+    return JS_EXCEPTION;
+  }
+  JS_DefinePropertyValueStr(ctx, resolve, "paths", paths, JS_PROP_C_W_E);
+  return become_data(ctx, this_value, "resolve", resolve);
+}
+
+// The own properties of a module object, in the order new_module_object gives them.
+constexpr const char* kModuleKeys[] = {"id", "path", "exports", "filename", "loaded", "children", "parent"};
+
+// module.require(id): require as the module `this` would.
+JSValue js_module_require(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv) {
+  Runtime& r = runtime_of(ctx);
+  JSValue filename = JS_IsObject(this_value) ? JS_GetPropertyStr(ctx, this_value, "filename") : JS_UNDEFINED;
+  std::string path = to_text_or_empty(ctx, filename);
+  JS_FreeValue(ctx, filename);
+  std::optional<std::string> name = module_name_of_path(r.source, path);
+  auto found = name ? r.modules.find(*name) : r.modules.end();
+  ModuleRecord* from = found == r.modules.end() ? nullptr : found->second.get();
+  std::string specifier;
+  if (JS_IsException(check_id(ctx, argc, argv, specifier))) return JS_EXCEPTION;
+  std::optional<Target> target = resolve(ctx, specifier, from, ResolveMode::Require);
+  if (!target) return JS_EXCEPTION;
+  if (!target->module) return require_script_builtin(ctx, target->builtin);
+  return require_module(ctx, *target->module, from);
+}
+
+void define_lazy(JSContext* ctx, JSValueConst object, const char* key,
+                 JSValue (*fn)(JSContext*, JSValueConst, int, JSValueConst*, int)) {
+  std::string get_name = std::string("get ") + key, set_name = std::string("set ") + key;
+  JSValue getter = JS_NewCFunctionMagic(ctx, fn, get_name.c_str(), 0, JS_CFUNC_generic_magic, 0);
+  JSValue setter = JS_NewCFunctionMagic(ctx, fn, set_name.c_str(), 1, JS_CFUNC_generic_magic, 1);
+  JSAtom atom = JS_NewAtom(ctx, key);
+  JS_DefinePropertyGetSet(ctx, object, atom, getter, setter, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(ctx, atom);
+}
+
+void make_prototypes(Runtime& r) {
+  JSContext* ctx = r.context;
+  for (const char* key : kModuleKeys) r.module_keys.push_back(JS_NewAtom(ctx, key));
+  r.module_prototype = JS_NewObject(ctx);
+  define_lazy(ctx, r.module_prototype, "paths", guarded_magic<js_lazy_paths>);
+  JS_DefinePropertyValueStr(ctx, r.module_prototype, "require",
+                            JS_NewCFunction(ctx, guarded<js_module_require>, "require", 1),
+                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JSValue function = JS_NewCFunction(ctx, guarded<js_module_require>, "require", 1);
+  JSValue function_prototype = JS_GetPrototype(ctx, function);
+  r.require_prototype = JS_NewObjectProto(ctx, function_prototype);
+  JS_FreeValue(ctx, function);
+  define_lazy(ctx, r.require_prototype, "resolve", guarded_magic<js_lazy_resolve>);
+  JS_DefinePropertyValueStr(ctx, r.require_prototype, "cache", JS_DupValue(ctx, r.require_cache), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, r.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
 }
 
 JSValue make_require(JSContext* ctx, const ModuleRecord& m) {
+  Runtime& r = runtime_of(ctx);
   JSValue name = JS_NewString(ctx, m.name.c_str());
   if (JS_IsException(name)) return name;
   JSValue require = JS_NewCFunctionData(ctx, guarded_data<js_require>, 1, 0, 1, &name);
   JS_FreeValue(ctx, name);
   if (JS_IsException(require)) return require;
-  Runtime& r = runtime_of(ctx);
-  ModuleRecord* main = r.modules.count(r.main_name) ? r.modules[r.main_name].get() : nullptr;
-  if (main && !main->es_module && JS_IsObject(main->module_object))
-    JS_DefinePropertyValueStr(ctx, require, "main", JS_DupValue(ctx, main->module_object), JS_PROP_C_W_E);
+  r.require_owners[JS_VALUE_GET_PTR(require)] = m.name;
+  if (JS_SetPrototype(ctx, require, r.require_prototype) < 0) {
+    JS_FreeValue(ctx, require);
+    return JS_EXCEPTION;
+  }
   return require;
 }
 
@@ -98,59 +407,166 @@ JSValue module_exports(JSContext* ctx, const ModuleRecord& m) {
   return JS_GetPropertyStr(ctx, m.module_object, "exports");
 }
 
-// Runs a CommonJS module once and gives its module.exports; a module still
-// running (a cycle) gives its exports so far.
-JSValue run_common_js(JSContext* ctx, ModuleRecord& m) {
-  if (m.state != ModuleRecord::State::Found) return module_exports(ctx, m);
-  Runtime& r = runtime_of(ctx);
-
-  std::string path = module_path(r, m);
-  JSValue module = JS_NewObject(ctx);
-  if (JS_IsException(module)) return module;
-  JSValue exports = JS_NewObject(ctx);
-  if (JS_IsException(exports)) {
-    JS_FreeValue(ctx, module);
-    return exports;
+void add_child(JSContext* ctx, JSValueConst parent, JSValueConst child) {
+  if (!JS_IsObject(parent)) return;
+  JSValue children = JS_GetPropertyStr(ctx, parent, "children");
+  if (JS_IsArray(ctx, children)) {
+    JSValue length_value = JS_GetPropertyStr(ctx, children, "length");
+    uint32_t length = 0;
+    JS_ToUint32(ctx, &length, length_value);
+    JS_FreeValue(ctx, length_value);
+    bool present = false;
+    for (uint32_t i = 0; i < length && !present; ++i) {
+      JSValue item = JS_GetPropertyUint32(ctx, children, i);
+      present = JS_VALUE_GET_PTR(item) == JS_VALUE_GET_PTR(child) && JS_IsObject(item);
+      JS_FreeValue(ctx, item);
+    }
+    if (!present) JS_SetPropertyUint32(ctx, children, length, JS_DupValue(ctx, child));
   }
-  JS_DefinePropertyValueStr(ctx, module, "exports", JS_DupValue(ctx, exports), JS_PROP_C_W_E);
-  JS_DefinePropertyValueStr(ctx, module, "id", JS_NewString(ctx, m.name.c_str()), JS_PROP_C_W_E);
-  JS_DefinePropertyValueStr(ctx, module, "filename", JS_NewString(ctx, path.c_str()), JS_PROP_C_W_E);
-  JS_DefinePropertyValueStr(ctx, module, "loaded", JS_FALSE, JS_PROP_C_W_E);
+  JS_FreeValue(ctx, children);
+}
+
+// The `module` object of a CommonJS or JSON module, entered in require.cache.
+JSValue new_module_object(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
+  Runtime& r = runtime_of(ctx);
+  JSValue module = JS_NewObjectProto(ctx, r.module_prototype);
+  if (JS_IsException(module)) return module;
+  bool is_main = m.name == r.main_name;
+  // Defined rather than set, with atoms made once: every module pays for these.
+  JSValue values[] = {
+      is_main ? JS_NewString(ctx, ".") : JS_NewStringLen(ctx, m.path.data(), m.path.size()),
+      JS_NewString(ctx, path_folder(m.path).c_str()),
+      JS_NewObject(ctx),
+      JS_NewStringLen(ctx, m.path.data(), m.path.size()),
+      JS_FALSE,
+      JS_NewArray(ctx),
+      is_main ? JS_NULL : parent ? JS_DupValue(ctx, parent->module_object) : JS_UNDEFINED,
+  };
+  static_assert(std::size(values) == std::size(kModuleKeys));
+  for (size_t i = 0; i < std::size(values); ++i) {
+    int flags = i + 1 == std::size(values) ? JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE : JS_PROP_C_W_E;
+    JS_DefinePropertyValue(ctx, module, r.module_keys[i], values[i], flags);
+  }
+  if (is_main) JS_DefinePropertyValueStr(ctx, r.require_prototype, "main", JS_DupValue(ctx, module), JS_PROP_C_W_E);
+  // A module loaded for the first time cannot be among its parent's children yet.
+  if (parent && JS_IsObject(parent->module_object)) {
+    JSValue children = JS_GetPropertyStr(ctx, parent->module_object, "children");
+    if (JS_IsArray(ctx, children)) {
+      JSValue length_value = JS_GetPropertyStr(ctx, children, "length");
+      uint32_t length = 0;
+      if (JS_ToUint32(ctx, &length, length_value) == 0)
+        JS_SetPropertyUint32(ctx, children, length, JS_DupValue(ctx, module));
+      JS_FreeValue(ctx, length_value);
+    }
+    JS_FreeValue(ctx, children);
+  }
+  m.parent = parent;
+  JS_DefinePropertyValueStr(ctx, r.require_cache, m.path.c_str(), JS_DupValue(ctx, module), JS_PROP_C_W_E);
+  return module;
+}
+
+void forget_in_cache(JSContext* ctx, const ModuleRecord& m) {
+  Runtime& r = runtime_of(ctx);
+  JSAtom key = JS_NewAtom(ctx, m.path.c_str());
+  JS_DeleteProperty(ctx, r.require_cache, key, 0);
+  JS_FreeAtom(ctx, key);
+}
+
+// A JSON file's value; a syntax error names the file.
+JSValue parse_json(JSContext* ctx, ModuleRecord& m) {
+  JSValue value = JS_ParseJSON(ctx, m.source.data(), m.source.size(), m.file_name.c_str());
+  if (!JS_IsException(value)) return value;
+  JSValue error = JS_GetException(ctx);
+  if (JS_IsError(ctx, error)) {
+    JSValue old = JS_GetPropertyStr(ctx, error, "message");
+    bool ok;
+    std::string message = m.path + ": " + string_arg(ctx, old, ok);
+    JS_FreeValue(ctx, old);
+    JS_DefinePropertyValueStr(ctx, error, "message", JS_NewStringLen(ctx, message.data(), message.size()),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  }
+  return JS_Throw(ctx, error);
+}
+
+// Runs a CommonJS module (or parses a JSON one) once and gives its
+// module.exports; a module still running (a cycle) gives its exports so far.
+JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
+  Runtime& r = runtime_of(ctx);
+  if (m.state != ModuleRecord::State::Found) {
+    JSValue cached = JS_GetPropertyStr(ctx, r.require_cache, m.path.c_str());
+    bool still_cached = JS_IsObject(cached);
+    JS_FreeValue(ctx, cached);
+    if (still_cached || m.state == ModuleRecord::State::Loading) {
+      if (parent) add_child(ctx, parent->module_object, m.module_object);
+      return module_exports(ctx, m);
+    }
+    // Deleted from require.cache: load it afresh.
+    JS_FreeValue(ctx, m.module_object);
+    m.module_object = JS_UNDEFINED;
+    m.state = ModuleRecord::State::Found;
+  }
+  if (!m.source_block && !load_source(r, m))
+    return throw_coded(ctx, "MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+
+  JSValue module = new_module_object(ctx, m, parent);
+  if (JS_IsException(module)) return module;
   m.module_object = module;
   m.state = ModuleRecord::State::Loading;
 
-  // A shebang line is not JavaScript inside a function: make it a comment.
-  std::string code = kCommonJsOpening;
-  size_t body = code.size();
-  code += m.source;
-  if (code.compare(body, 2, "#!") == 0) code.replace(body, 2, "//");
-  code += "\n}";
-  JSValue function = JS_Eval(ctx, code.c_str(), code.size(), m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
   JSValue result = JS_EXCEPTION;
-  if (!JS_IsException(function)) {
-    JSValue require = make_require(ctx, m);
-    if (!JS_IsException(require)) {
-      JSValue dirname = JS_NewString(ctx, path_folder(path).c_str());
-      JSValue filename = JS_NewString(ctx, path.c_str());
-      JSValueConst args[] = {exports, require, module, filename, dirname};
-      result = JS_Call(ctx, function, exports, 5, args);
-      JS_FreeValue(ctx, filename);
-      JS_FreeValue(ctx, dirname);
-      JS_FreeValue(ctx, require);
+  if (m.format == ModuleFormat::Json) {
+    JSValue value = parse_json(ctx, m);
+    if (!JS_IsException(value)) {
+      JS_DefinePropertyValueStr(ctx, module, "exports", value, JS_PROP_C_W_E);
+      result = JS_UNDEFINED;
     }
-    JS_FreeValue(ctx, function);
+    release_source(m);
+  } else {
+    // Wrapped in its own block, grown in place, so that a big module is not
+    // held twice (large blocks grow without a copy where the system allows).
+    size_t offset = static_cast<size_t>(m.source.data() - m.source_block);
+    size_t size = m.source.size();
+    char* block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3));
+    JSValue function = JS_EXCEPTION;
+    if (!block) {
+      JS_ThrowOutOfMemory(ctx);
+    } else {
+      m.source_block = block;
+      std::memmove(block + kOpeningLength, block + offset, size);
+      std::memcpy(block, kCommonJsOpening, kOpeningLength);
+      char* text = block + kOpeningLength;
+      // A shebang line is not JavaScript inside a function: make it a comment.
+      if (size >= 2 && text[0] == '#' && text[1] == '!') text[0] = text[1] = '/';
+      std::memcpy(text + size, "\n}", 3);
+      function = JS_Eval(ctx, block, kOpeningLength + size + 2, m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
+    }
+    release_source(m);
+    if (!JS_IsException(function)) {
+      JSValue require = make_require(ctx, m);
+      if (!JS_IsException(require)) {
+        JSValue exports = module_exports(ctx, m);
+        JSValue dirname = JS_NewString(ctx, path_folder(m.path).c_str());
+        JSValue filename = JS_NewString(ctx, m.path.c_str());
+        JSValueConst args[] = {exports, require, module, filename, dirname};
+        result = JS_Call(ctx, function, exports, 5, args);
+        JS_FreeValue(ctx, filename);
+        JS_FreeValue(ctx, dirname);
+        JS_FreeValue(ctx, exports);
+        JS_FreeValue(ctx, require);
+      }
+      JS_FreeValue(ctx, function);
+    }
   }
-  JS_FreeValue(ctx, exports);
   if (JS_IsException(result)) {
     // Like Node, a module that threw is forgotten and runs again when required again.
     m.state = ModuleRecord::State::Found;
+    forget_in_cache(ctx, m);
     JS_FreeValue(ctx, m.module_object);
     m.module_object = JS_UNDEFINED;
     return result;
   }
   JS_FreeValue(ctx, result);
   m.state = ModuleRecord::State::Loaded;
-  std::string().swap(m.source);
   JS_DefinePropertyValueStr(ctx, module, "loaded", JS_TRUE, JS_PROP_C_W_E);
   return module_exports(ctx, m);
 }
@@ -178,7 +594,7 @@ JSValue require_es_module(JSContext* ctx, ModuleRecord& m) {
   if (m.state != ModuleRecord::State::Found) return JS_GetModuleNamespace(ctx, m.engine_module);
   if (!m.engine_module && !compile_es_module(ctx, m)) return JS_EXCEPTION;
   if (imports_running_facade(runtime_of(ctx), m))
-    return JS_ThrowTypeError(ctx, "Cannot require() ES module '%s' in a cycle of imports", m.name.c_str());
+    return JS_ThrowTypeError(ctx, "Cannot require() ES module '%s' in a cycle of imports", m.path.c_str());
   m.state = ModuleRecord::State::Loading;
   JSValue promise = JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m.engine_module)));
   if (JS_IsException(promise)) return promise;
@@ -194,49 +610,88 @@ JSValue require_es_module(JSContext* ctx, ModuleRecord& m) {
   JS_FreeValue(ctx, promise);
   m.state = ModuleRecord::State::Loaded;
   if (state == JS_PROMISE_PENDING)
-    return JS_ThrowTypeError(ctx, "require() cannot load '%s': it uses top-level await",
-                             m.name.c_str());
+    return JS_ThrowTypeError(ctx, "require() cannot load '%s': it uses top-level await", m.path.c_str());
   return JS_GetModuleNamespace(ctx, m.engine_module);
 }
 
-JSValue require_module(JSContext* ctx, ModuleRecord& m) {
-  return m.es_module ? require_es_module(ctx, m) : run_common_js(ctx, m);
+JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
+  return m.es_module ? require_es_module(ctx, m) : run_common_js(ctx, m, parent);
+}
+
+// "file:///app/lib/x.mjs": the path with what a URL cannot hold escaped.
+std::string file_url(std::string path) {
+  if (backslash_separates())
+    for (char& c : path)
+      if (c == '\\') c = '/';
+  std::string out = path.starts_with("/") ? "file://" : "file:///";
+  static const char hex[] = "0123456789ABCDEF";
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("/-_.~!$&'()*+,;=:@", c) != nullptr;
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 void set_import_meta(JSContext* ctx, ModuleRecord& m, JSModuleDef* def) {
   Runtime& r = runtime_of(ctx);
   JSValue meta = JS_GetImportMeta(ctx, def);
   if (JS_IsException(meta)) return;
-  std::string path = module_path(r, m);
-  JS_SetPropertyStr(ctx, meta, "url", JS_NewString(ctx, path.c_str()));
-  JS_SetPropertyStr(ctx, meta, "filename", JS_NewString(ctx, path.c_str()));
-  JS_SetPropertyStr(ctx, meta, "dirname", JS_NewString(ctx, path_folder(path).c_str()));
-  JS_SetPropertyStr(ctx, meta, "main", JS_NewBool(ctx, m.name == r.main_name));
+  set_string(ctx, meta, "url", file_url(m.path));
+  set_string(ctx, meta, "filename", m.path);
+  set_string(ctx, meta, "dirname", path_folder(m.path));
+  JS_DefinePropertyValueStr(ctx, meta, "main", JS_NewBool(ctx, m.name == r.main_name), JS_PROP_C_W_E);
   JS_FreeValue(ctx, meta);
 }
 
 // Compiles an ES module; the engine resolves and loads its imports meanwhile.
 JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
-  JSValue value = JS_Eval(ctx, m.source.c_str(), m.source.size(), m.file_name.c_str(),
+  if (!m.source_block && !load_source(runtime_of(ctx), m)) {
+    throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+    return nullptr;
+  }
+  JSValue value = JS_Eval(ctx, m.source.data(), m.source.size(), m.file_name.c_str(),
                           JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  release_source(m);
   if (JS_IsException(value)) return nullptr;
   JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(value));
   JS_FreeValue(ctx, value);
   m.engine_module = def;
   set_import_meta(ctx, m, def);
-  std::string().swap(m.source);
   return def;
 }
 
-ModuleRecord* record_of_engine_module(JSContext* ctx, JSModuleDef* def) {
+std::string engine_module_name(JSContext* ctx, JSModuleDef* def) {
   JSAtom atom = JS_GetModuleName(ctx, def);
   const char* file = JS_AtomToCString(ctx, atom);
   JS_FreeAtom(ctx, atom);
-  if (!file) return nullptr;
-  Runtime& r = runtime_of(ctx);
-  auto found = r.modules_by_file.find(file);
+  if (!file) return {};
+  std::string out = file;
   JS_FreeCString(ctx, file);
+  return out;
+}
+
+ModuleRecord* record_of_engine_module(JSContext* ctx, JSModuleDef* def) {
+  Runtime& r = runtime_of(ctx);
+  auto found = r.modules_by_file.find(engine_module_name(ctx, def));
   return found == r.modules_by_file.end() ? nullptr : found->second;
+}
+
+int set_exports_of(JSContext* ctx, JSModuleDef* def, JSValue exports, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    JSValue value = JS_IsObject(exports) ? JS_GetPropertyStr(ctx, exports, name.c_str()) : JS_UNDEFINED;
+    if (JS_IsException(value) || JS_SetModuleExport(ctx, def, name.c_str(), value) < 0) {
+      JS_FreeValue(ctx, exports);
+      return -1;
+    }
+  }
+  return JS_SetModuleExport(ctx, def, "default", exports);
 }
 
 // An imported CommonJS module: runs it when the importing graph evaluates it,
@@ -249,33 +704,43 @@ int init_common_js_facade(JSContext* ctx, JSModuleDef* def) {
   }
   Runtime& r = runtime_of(ctx);
   r.running_facades.push_back(m);
-  JSValue exports = run_common_js(ctx, *m);
+  JSValue exports = run_common_js(ctx, *m, nullptr);
   r.running_facades.pop_back();
   if (JS_IsException(exports)) return -1;
-  for (const std::string& name : m->export_names) {
-    JSValue value = JS_IsObject(exports) ? JS_GetPropertyStr(ctx, exports, name.c_str()) : JS_UNDEFINED;
-    if (JS_IsException(value) || JS_SetModuleExport(ctx, def, name.c_str(), value) < 0) {
-      JS_FreeValue(ctx, exports);
-      return -1;
-    }
+  return set_exports_of(ctx, def, exports, m->export_names);
+}
+
+// An imported JSON module: its value is the default export.
+int init_json_module(JSContext* ctx, JSModuleDef* def) {
+  ModuleRecord* m = record_of_engine_module(ctx, def);
+  if (!m) {
+    JS_ThrowReferenceError(ctx, "unknown module");
+    return -1;
   }
-  return JS_SetModuleExport(ctx, def, "default", exports);
+  if (!m->source_block && !load_source(runtime_of(ctx), *m)) {
+    throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m->path + "'");
+    return -1;
+  }
+  JSValue value = parse_json(ctx, *m);
+  release_source(*m);
+  if (JS_IsException(value)) return -1;
+  return JS_SetModuleExport(ctx, def, "default", value);
 }
 
 int init_common_js_facade_hook(JSContext* ctx, JSModuleDef* def) {
   return guard_or(ctx, -1, [&] { return init_common_js_facade(ctx, def); });
 }
 
-// The names an importer may take from a CommonJS module: the keys of its
-// exports when it has already run, else what its source visibly assigns.
-std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) {
-  if (m.state != ModuleRecord::State::Loaded) return common_js_export_names(m.source);
+int init_json_module_hook(JSContext* ctx, JSModuleDef* def) {
+  return guard_or(ctx, -1, [&] { return init_json_module(ctx, def); });
+}
+
+std::vector<std::string> own_keys(JSContext* ctx, JSValueConst object) {
   std::vector<std::string> names;
-  JSValue exports = module_exports(ctx, m);
   JSPropertyEnum* properties = nullptr;
   uint32_t count = 0;
-  if (JS_IsObject(exports) &&
-      JS_GetOwnPropertyNames(ctx, &properties, &count, exports, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0) {
+  if (JS_IsObject(object) &&
+      JS_GetOwnPropertyNames(ctx, &properties, &count, object, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) == 0) {
     for (uint32_t i = 0; i < count; ++i) {
       const char* name = JS_AtomToCString(ctx, properties[i].atom);
       if (name && std::strcmp(name, "default") != 0) names.emplace_back(name);
@@ -285,30 +750,37 @@ std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) 
     js_free(ctx, properties);
   }
   if (JS_HasException(ctx)) JS_FreeValue(ctx, JS_GetException(ctx));
+  return names;
+}
+
+// The names an importer may take from a CommonJS module: the keys of its
+// exports when it has already run, else what its source visibly assigns.
+std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) {
+  if (m.state != ModuleRecord::State::Loaded) return common_js_export_names(m.source);
+  JSValue exports = module_exports(ctx, m);
+  std::vector<std::string> names = own_keys(ctx, exports);
   JS_FreeValue(ctx, exports);
   return names;
 }
 
 char* normalize_module(JSContext* ctx, const char* base, const char* specifier) {
-  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) {
-    if (!is_builtin(*builtin)) {
-      JS_FreeValue(ctx, require_script_builtin(ctx, *builtin));  // throws Node's unknown built-in error
-      return nullptr;
-    }
-    return js_strdup(ctx, builtin_module_name(*builtin).c_str());
-  }
   Runtime& r = runtime_of(ctx);
   auto from = r.modules_by_file.find(base);
-  const std::string& from_name = from == r.modules_by_file.end() ? r.main_name : from->second->name;
-  ModuleRecord* m = resolve(ctx, specifier, from_name);
-  if (!m) return nullptr;
-  if (from != r.modules_by_file.end()) from->second->imports.push_back(m);
-  return js_strdup(ctx, m->file_name.c_str());
+  ModuleRecord* from_record = from == r.modules_by_file.end() ? nullptr : from->second;
+  if (!from_record) {
+    auto main = r.modules.find(r.main_name);
+    if (main != r.modules.end()) from_record = main->second.get();
+  }
+  std::optional<Target> target = resolve(ctx, specifier, from_record, ResolveMode::Import);
+  if (!target) return nullptr;
+  if (!target->module) return js_strdup(ctx, builtin_module_name(target->builtin).c_str());
+  if (from != r.modules_by_file.end()) from->second->imports.push_back(target->module);
+  return js_strdup(ctx, target->module->file_name.c_str());
 }
 
 JSModuleDef* load_module(JSContext* ctx, const char* file_name) {
-  if (std::optional<std::string> builtin = builtin_of_module_name(file_name)) return load_builtin_module(ctx, *builtin);
   Runtime& r = runtime_of(ctx);
+  if (std::optional<std::string> builtin = builtin_of_module_name(file_name)) return load_builtin_module(ctx, *builtin);
   auto found = r.modules_by_file.find(file_name);
   if (found == r.modules_by_file.end()) {
     JS_ThrowReferenceError(ctx, "could not load module '%s'", file_name);
@@ -316,6 +788,12 @@ JSModuleDef* load_module(JSContext* ctx, const char* file_name) {
   }
   ModuleRecord& m = *found->second;
   if (m.es_module) return compile_es_module(ctx, m);
+  if (m.format == ModuleFormat::Json) {
+    JSModuleDef* def = JS_NewCModule(ctx, file_name, init_json_module_hook);
+    if (!def || JS_AddModuleExport(ctx, def, "default") < 0) return nullptr;
+    m.engine_module = def;
+    return def;
+  }
   JSModuleDef* def = JS_NewCModule(ctx, file_name, init_common_js_facade_hook);
   if (!def || JS_AddModuleExport(ctx, def, "default") < 0) return nullptr;
   m.export_names = export_names_of(ctx, m);
@@ -335,14 +813,13 @@ JSModuleDef* load_hook(JSContext* ctx, const char* file_name, void*) {
 
 JSValue run_main(Runtime& r, const std::string& name) {
   JSContext* ctx = r.context;
-  std::string main_name = main_module_name(r.source, name);
-  r.main_name = main_name;
-  ModuleRecord* m = find_module(r, main_name);
+  r.main_name = main_module_name(r.source, name);
+  ModuleRecord* m = find_module(r, r.main_name);
   if (!m) {
     // Nothing requires the main module: name what was looked for instead.
-    return throw_error(ctx, "Cannot find module '" + main_looked_for(r.source, main_name) + "'");
+    return throw_error(ctx, "Cannot find module '" + main_looked_for(r.source, r.main_name) + "'");
   }
-  if (!m->es_module) return run_common_js(ctx, *m);
+  if (!m->es_module) return run_common_js(ctx, *m, nullptr);
   if (!compile_es_module(ctx, *m)) return JS_EXCEPTION;
   m->state = ModuleRecord::State::Loaded;
   return JS_EvalFunction(ctx, JS_DupValue(ctx, JS_MKPTR(JS_TAG_MODULE, m->engine_module)));
@@ -352,6 +829,13 @@ JSValue run_main(Runtime& r, const std::string& name) {
 
 void install_module_loader(Runtime& r) {
   JS_SetModuleLoaderFunc(r.engine, normalize_hook, load_hook, nullptr);
+  r.files.is_file = [&r](const std::string& name) { return is_file(r, name); };
+  r.files.package_json = [&r](const std::string& folder) { return package_json(r, folder); };
+  r.files.display = [&r](const std::string& name) { return real_path(r, name); };
+  r.files.is_builtin = [](std::string_view name) { return is_builtin(name); };
+  r.files.backslash_separates = backslash_separates();
+  r.require_cache = JS_NewObjectProto(r.context, JS_NULL);
+  make_prototypes(r);
 }
 
 JSValue run_main_module(Runtime& r, const std::string& name) {
@@ -359,9 +843,23 @@ JSValue run_main_module(Runtime& r, const std::string& name) {
 }
 
 void free_modules(Runtime& r) {
+  JSContext* ctx = r.context;
   for (auto& [name, m] : r.modules) {
     JS_FreeValue(r.context, m->module_object);
     m->module_object = JS_UNDEFINED;
+    release_source(*m);
+  }
+  for (auto& [name, block] : r.fetched) free_source(block);
+  r.fetched.clear();
+  JS_FreeValue(r.context, r.require_cache);
+  r.require_cache = JS_UNDEFINED;
+  if (JS_IsObject(r.require_prototype))
+    JS_DefinePropertyValueStr(ctx, r.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
+  for (JSAtom atom : r.module_keys) JS_FreeAtom(ctx, atom);
+  r.module_keys.clear();
+  for (JSValue* v : {&r.module_prototype, &r.require_prototype}) {
+    JS_FreeValue(ctx, *v);
+    *v = JS_UNDEFINED;
   }
 }
 

@@ -2,6 +2,7 @@
 // engine's hooks for `import`.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "runtime.h"

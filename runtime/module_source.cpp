@@ -2,39 +2,61 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
+#include "host_system.h"
 #include "own_path.h"
 #include "runtime.h"
 
 namespace norv {
 namespace {
 
+namespace fs = std::filesystem;
+
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool read_file(const std::string& path, std::string& out) {
+SourceText read_file(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
   // C stdio rather than streams: no locale set-up for a plain byte copy.
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char chunk[16384];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
-  bool ok = !std::ferror(f);
+  if (!f) return {};
+  SourceText out;
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+    out.block = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+    if (out.block) {
+      out.size = std::fread(out.block, 1, static_cast<size_t>(size), f);
+      out.block[out.size] = '\0';
+      if (std::ferror(f)) {
+        std::free(out.block);
+        out = {};
+      }
+    }
+  }
   std::fclose(f);
-  return ok;
+  return out;
 }
 
-std::optional<std::string> ask_provider(const ModuleSource& source, std::string_view name) {
+SourceText ask_provider(const ModuleSource& source, std::string_view name) {
   std::string asked = source.root;
   asked += name.substr(1);
-  char* buffer = source.provider(source.user, asked.c_str());
-  if (!buffer) return std::nullopt;
-  // The provider's buffer is ours to free, whatever happens while copying it.
-  struct Free {
-    char* p;
-    ~Free() { std::free(p); }
-  } free_later{buffer};
-  return std::string(buffer);
+  char* block = source.provider(source.user, asked.c_str());
+  if (!block) return {};
+  return {block, std::strlen(block)};
+}
+
+std::optional<std::string> archive_name(const std::string& name) {
+  if (name.ends_with(".js")) return name.substr(0, name.size() - 3);
+  if (name.ends_with(".json") || name.ends_with(".cjs") || name.ends_with(".mjs")) return name;
+  return std::nullopt;
+}
+
+std::string with_separator(std::string folder) {
+  if (folder.empty() || !is_separator(folder.back())) folder += backslash_separates() ? '\\' : '/';
+  return folder;
 }
 
 }  // namespace
@@ -53,8 +75,10 @@ ModuleSource make_module_source(const char* root, ModuleProvider provider, void*
 std::string main_module_name(ModuleSource& source, std::string_view run_name) {
   if (source.packed) {
     while (!run_name.empty() && run_name.front() == '/') run_name.remove_prefix(1);
+    source.app_folder = with_separator(path_folder(own_executable_path()));
     std::string name(1, '/');
     name.append(run_name);
+    if (!name.ends_with(".mjs") && !name.ends_with(".cjs")) name += ".js";
     return name;
   }
   size_t i = run_name.size();
@@ -62,31 +86,96 @@ std::string main_module_name(ModuleSource& source, std::string_view run_name) {
   source.folder = std::string(run_name.substr(0, i));
   std::string name(1, '/');
   name.append(run_name.substr(i));
+  if (!name.ends_with(".mjs") && !name.ends_with(".cjs")) name += ".js";
+  std::error_code ec;
+  fs::path folder = fs::absolute(source.folder.empty() ? "." : source.folder, ec).lexically_normal();
+  if (ec) {
+    source.app_folder = with_separator(source.folder);
+    return name;
+  }
+  if (!folder.has_filename()) folder = folder.parent_path();  // "/x/" -> "/x"
+  // The app is the project the script belongs to, so that `norvw src/index.js`
+  // finds the project's node_modules and sibling folders as Node does: the
+  // nearest folder up with a node_modules folder, else the nearest with a
+  // package.json, else the script's own folder.
+  fs::path app = folder;
+  bool found = false;
+  for (const char* mark : {"node_modules", "package.json"}) {
+    for (fs::path at = folder; !found; at = at.parent_path()) {
+      if (fs::exists(at / mark, ec)) {
+        app = at;
+        found = true;
+      }
+      if (at == at.parent_path()) break;
+    }
+  }
+  if (app != folder) {
+    std::string below = "/";
+    below.append(fs::relative(folder, app, ec).generic_string());
+    below.append(name);
+    name = std::move(below);
+    // Stack traces then name the files by their full paths.
+    source.folder = with_separator(app.string());
+    folder = app;
+  }
+  source.app_folder = with_separator(folder.string());
   return name;
 }
 
 std::string main_script_path(const ModuleSource& source, const std::string& main_name) {
-  return source.packed ? main_name : module_file_name(source, main_name);
+  return module_script_path(source, main_name);
 }
 
 std::string main_looked_for(const ModuleSource& source, const std::string& main_name) {
-  return source.packed ? source.root + main_name.substr(1) : module_file_name(source, main_name);
+  if (!source.packed) return module_file_name(source, main_name);
+  std::string run_name = main_name.substr(1);
+  if (run_name.ends_with(".js")) run_name.resize(run_name.size() - 3);
+  return source.root + run_name;
 }
 
-std::optional<std::string> read_module(const ModuleSource& source, const std::string& name) {
-  if (source.packed) return ask_provider(source, name);
-  std::string text;
-  if (!read_file(module_file_name(source, name), text)) return std::nullopt;
-  return text;
+SourceText read_module(const ModuleSource& source, const std::string& name) {
+  if (!source.packed) return read_file(module_script_path(source, name));
+  std::optional<std::string> archived = archive_name(name);
+  if (!archived) return {};
+  return ask_provider(source, *archived);
+}
+
+bool module_file_exists(const ModuleSource& source, const std::string& name) {
+  if (source.packed) {
+    SourceText text = read_module(source, name);
+    std::free(text.block);
+    return text.block != nullptr;
+  }
+  std::error_code ec;
+  return std::filesystem::is_regular_file(module_script_path(source, name), ec);
 }
 
 std::string module_file_name(const ModuleSource& source, const std::string& name) {
-  if (source.packed) return name.substr(1) + ".js";
-  return source.folder + name.substr(1) + ".js";
+  return source.packed ? name.substr(1) : source.folder + name.substr(1);
 }
 
-std::string module_script_path(const ModuleSource& source, const std::string& name, const std::string& file_name) {
-  return source.packed ? name + ".js" : file_name;
+std::string module_script_path(const ModuleSource& source, const std::string& name) {
+  std::string path = source.app_folder + name.substr(1);
+  // Windows paths read with one kind of separator, as Node shows them there.
+  if (backslash_separates() && source.app_folder.find('\\') != std::string::npos)
+    for (size_t i = source.app_folder.size(); i < path.size(); ++i)
+      if (path[i] == '/') path[i] = '\\';
+  return path;
+}
+
+std::optional<std::string> module_name_of_path(const ModuleSource& source, std::string path) {
+  std::string folder = source.app_folder;
+  if (backslash_separates()) {
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    for (char& c : folder)
+      if (c == '\\') c = '/';
+  }
+  if (path + "/" == folder) return std::string("/");
+  if (!path.starts_with(folder)) return std::nullopt;
+  std::string name = "/";
+  name.append(path, folder.size());
+  return name;
 }
 
 std::string path_folder(std::string_view path) {
@@ -108,9 +197,12 @@ std::optional<std::string> read_packed_file(Runtime& r, const std::string& absol
   for (char& c : name)
     if (c == '\\') c = '/';
   // Files packed under their full names first, then a module named without ".js".
-  if (auto text = ask_provider(source, name)) return text;
-  if (name.ends_with(".js")) return ask_provider(source, name.substr(0, name.size() - 3));
-  return std::nullopt;
+  SourceText text = ask_provider(source, name);
+  if (!text.block && name.ends_with(".js")) text = ask_provider(source, name.substr(0, name.size() - 3));
+  if (!text.block) return std::nullopt;
+  std::string out(text.block, text.size);
+  std::free(text.block);
+  return out;
 }
 
 }  // namespace norv

@@ -1,8 +1,13 @@
 // Where module sources come from: the packed archive through the loader's
 // provider, or loose files below the main script's folder. The choice is made
 // once, when the runtime starts; nothing else asks which one it is.
+//
+// Modules are named by their path below the app's folder ("/lib/util.js").
+// Scripts see real paths: the app's folder is the executable's own folder when
+// packed, the main script's folder when loose.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,34 +20,52 @@ struct Runtime;
 
 struct ModuleSource {
   bool packed = false;
-  ModuleProvider provider = nullptr;  // packed: asked for root + name without its "/"
+  ModuleProvider provider = nullptr;  // packed: asked for root + archive name without its "/"
   void* user = nullptr;
   std::string root;    // packed: "/" for the loader; ends with "/"
-  std::string folder;  // loose: the main script's folder ("" for the current one)
+  std::string folder;  // loose: the main script's folder as given ("" for the current one)
+  std::string app_folder;  // the app's folder as scripts see it, ending with a separator
 };
 
 // Packed when a provider is given, loose otherwise.
 ModuleSource make_module_source(const char* root, ModuleProvider provider, void* user);
 
-// The main module's name ("/app") for the name given to norv_run_script: the
-// run name when packed, the script's path without ".js" when loose (which also
-// fixes the folder loose modules are found below).
+// The main module's name ("/app.js") for the name given to norv_run_script: the
+// run name when packed, the script's path without ".js" when loose. Fixes the
+// app's folder.
 std::string main_module_name(ModuleSource& source, std::string_view run_name);
 
-// What scripts see as argv[1]: "/app" when packed, the script's path when loose.
+// What scripts see as argv[1]: the main module's path.
 std::string main_script_path(const ModuleSource& source, const std::string& main_name);
 
 // What a missing main module is reported as.
 std::string main_looked_for(const ModuleSource& source, const std::string& main_name);
 
-// The source of the module `name` ("/lib/util"); nullopt when there is none.
-std::optional<std::string> read_module(const ModuleSource& source, const std::string& name);
+// A file's bytes in a block from malloc (packed: the provider's, from norv_alloc),
+// terminated by a zero byte after `size` bytes. Null block when there is no such file.
+struct SourceText {
+  char* block = nullptr;
+  size_t size = 0;
+};
 
-// What stack traces show for a module: "lib/util.js" when packed, the file's path when loose.
+// The file `name` ("/lib/util.js"). When packed, ".js" modules are named
+// without their extension and ".json", ".cjs", ".mjs" files with it; other
+// names are no module's.
+SourceText read_module(const ModuleSource& source, const std::string& name);
+
+// Whether `name` is a regular file (loose) or packed.
+bool module_file_exists(const ModuleSource& source, const std::string& name);
+
+// What stack traces show for a module: "lib/util.js" when packed, the file's
+// path as the main script's was given when loose.
 std::string module_file_name(const ModuleSource& source, const std::string& name);
 
-// A module's __filename: "/lib/util.js" when packed, the file's path when loose.
-std::string module_script_path(const ModuleSource& source, const std::string& name, const std::string& file_name);
+// A module's __filename: the app's folder followed by its name.
+std::string module_script_path(const ModuleSource& source, const std::string& name);
+
+// The module name of a path inside the app's folder ("<folder>/lib/x" is
+// "/lib/x"); nullopt for a path outside it.
+std::optional<std::string> module_name_of_path(const ModuleSource& source, std::string path);
 
 // The folder part of a path, as __dirname has it: "/lib" for "/lib/util.js",
 // "/" for "/app.js", "." for a bare file name; "/" and "\" both separate.

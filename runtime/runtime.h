@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "module_resolution.h"
 #include "module_source.h"
 #include "norv_runtime.h"
 #include "primordials.h"
@@ -19,15 +20,26 @@
 namespace norv {
 
 struct ModuleRecord {
-  std::string name;       // "/lib/util"
+  std::string name;       // the path below the app's folder: "/lib/util.js"
   std::string file_name;  // what stack traces show: "lib/util.js", or the file's path
-  std::string source;     // kept until the module is compiled
+  std::string path;       // __filename: the file's own path
+  // The source, kept until the module is compiled: a block from malloc,
+  // and the text inside it (past a byte order mark).
+  char* source_block = nullptr;
+  std::string_view source;
+  ModuleFormat format = ModuleFormat::Detect;
   bool es_module = false;
   enum class State { Found, Loading, Loaded } state = State::Found;
   JSModuleDef* engine_module = nullptr;  // the ES module, or the facade of a CommonJS one
   JSValue module_object = JS_UNDEFINED;  // a CommonJS module's `module`
   std::vector<ModuleRecord*> imports;    // an ES module's static imports
+  ModuleRecord* parent = nullptr;        // the module that first required it
   std::vector<std::string> export_names; // a CommonJS module's names for importers, besides default
+};
+
+// A package.json as read once in a run; null `parsed` when there is none.
+struct PackageEntry {
+  std::unique_ptr<PackageJson> parsed;
 };
 
 struct Timer {
@@ -54,9 +66,22 @@ struct Runtime {
   Primordials primordials;  // the engine's originals, captured before any script runs
 
   ModuleSource source;  // packed or loose, chosen once at start
+  FileView files;  // the app's files, as module lookup sees them
   std::unordered_map<std::string, std::unique_ptr<ModuleRecord>> modules;  // by name
   std::unordered_map<std::string, ModuleRecord*> modules_by_file;
   std::unordered_set<std::string> missing;
+  // Provider mode: sources fetched while looking for a file, until a module takes them.
+  std::unordered_map<std::string, char*> fetched;
+  std::unordered_map<std::string, PackageEntry> packages;  // by folder
+  JSValue require_cache = JS_UNDEFINED;  // require.cache: path -> module object
+  // What every `module` object and every `require` function share, as in Node
+  // (module.require, require.main, require.cache), and what they make on first
+  // use (module.paths, require.resolve): most modules never read them, and
+  // making them for every module slowed start-up.
+  JSValue module_prototype = JS_UNDEFINED;
+  std::vector<JSAtom> module_keys;  // the own properties of every module object, in order
+  JSValue require_prototype = JS_UNDEFINED;
+  std::unordered_map<const void*, std::string> require_owners;  // require function -> module name
   std::string main_name;
   // CommonJS modules running because an ES module graph imported them, innermost last.
   std::vector<ModuleRecord*> running_facades;

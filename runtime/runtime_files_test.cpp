@@ -81,7 +81,7 @@ TEST_F(FileMode, ModulesStayInsideTheScriptsFolder) {
   write("outside.js", "module.exports = 'outside';");
   write("app/app.js", "require('../outside');");
   EXPECT_EQ(run((root_ / "app" / "app").string()), -1000);
-  EXPECT_EQ(error_.substr(0, error_.find('\n')), "Error: Cannot find module '../outside' from '/app'");
+  EXPECT_EQ(error_.substr(0, error_.find('\n')), "Error: Cannot find module '../outside'");
 }
 
 TEST_F(FileMode, MissingScript) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "norv_runtime.h"
+#include "own_path.h"
 #include "runtime.h"
 
 namespace norv {
@@ -30,6 +31,20 @@ extern "C" char* provide(void* user, const char* name) {
   char* buffer = static_cast<char*>(norv_alloc(static_cast<uint32_t>(found->second.size() + 1)));
   std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
   return buffer;
+}
+
+// A packed app's folder is its executable's: here the test program's.
+std::string app_folder() {
+  std::string own = own_executable_path();
+  return own.substr(0, own.rfind('/'));
+}
+
+// `text` with the app's folder written "<app>".
+std::string with_app(std::string text) {
+  const std::string folder = app_folder();
+  for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+    text.replace(at, folder.size(), "<app>");
+  return text;
 }
 
 struct Outcome {
@@ -196,7 +211,7 @@ TEST(Runtime, TamperedGlobalsDoNotChangeTheRuntime) {
                     "setTimeout(() => { p.exitCode = 4; }, 1);"},
                    {"/lib", "exports.name = 'lib';"}});
   EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "lib /app\nexit 4\n");
+  EXPECT_EQ(o.out, "lib .\nexit 4\n");
   EXPECT_EQ(o.exit_code, 4);
   o = run({{"/app", "const p = process; globalThis.process = undefined; p.exit(9);"}});
   EXPECT_EQ(o.result, 0) << o.error;
@@ -230,18 +245,18 @@ TEST(Runtime, CommonJsCachingAndExports) {
       {"/lib/where", "exports.where = __filename + ' ' + __dirname + ' ' + (require.main === module);"},
   });
   EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out,
+  EXPECT_EQ(with_app(o.out),
             "true 1 1\n"
             "true\n"
             "replaced alias\n"
-            "true /app /app.js /\n"
-            "/lib/where.js /lib false\n");
+            "true . <app>/app.js <app>\n"
+            "<app>/lib/where.js <app>/lib false\n");
 }
 
 TEST(Runtime, ResolutionThroughTheProvider) {
   App app{{
               {"/app",
-               "console.log(require('./lib/a').name, require('/lib/a.js').name,\n"
+               "console.log(require('./lib/a').name, require(__dirname + '/lib/a.js').name,\n"
                "  require('./lib').name, require('pkg').name, require('pkg/sub').name);"},
               {"/lib/a", "exports.name = 'a'; exports.b = require('../b').name; exports.c = require('./c').name;"},
               {"/lib/c", "exports.name = 'c';"},
@@ -255,12 +270,16 @@ TEST(Runtime, ResolutionThroughTheProvider) {
   Outcome o = run(app);
   EXPECT_EQ(o.result, 0) << o.error;
   EXPECT_EQ(o.out, "a a lib-index pkg pkg/sub\n");
-  // Every name asked is a full name below the root, asked once, in resolution order.
-  std::vector<std::string> expected = {"/app", "/lib/a", "/b", "/lib/c", "/lib",
-                                       "/lib/index", "/node_modules/pkg", "/node_modules/pkg/index",
-                                       "/node_modules/pkg/node_modules/dep",
-                                       "/node_modules/pkg/node_modules/dep/index", "/node_modules/dep",
-                                       "/node_modules/pkg/sub"};
+  // Every name asked is a full name below the root, asked once, in lookup order:
+  // package.json files (for "main" and "type") and the JSON candidates come first
+  // where Node looks at them.
+  std::vector<std::string> expected = {
+      "/app", "/package.json", "/lib/a", "/lib/package.json", "/b", "/lib/c", "/lib", "/lib.json",
+      "/lib/index", "/node_modules/pkg/package.json", "/node_modules/pkg", "/node_modules/pkg.json",
+      "/node_modules/pkg/index", "/node_modules/pkg/node_modules/dep/package.json",
+      "/node_modules/pkg/node_modules/dep", "/node_modules/pkg/node_modules/dep.json",
+      "/node_modules/pkg/node_modules/dep/index", "/node_modules/pkg/node_modules/dep/index.json",
+      "/node_modules/dep/package.json", "/node_modules/dep", "/node_modules/pkg/sub"};
   EXPECT_EQ(app.asked, expected);
 }
 
@@ -269,20 +288,23 @@ TEST(Runtime, ModuleNotFound) {
     std::map<std::string, std::string> modules;
     const char* message;
   } cases[] = {
-      {{{"/app", "require('./missing');"}}, "Error: Cannot find module './missing' from '/app'"},
+      {{{"/app", "require('./missing');"}},
+       "Error: Cannot find module './missing'\nRequire stack:\n- <app>/app.js"},
       {{{"/app", "require('./lib/a');"}, {"/lib/a", "require('../../outside');"}},
-       "Error: Cannot find module '../../outside' from '/lib/a'"},
-      {{{"/app", "require('nopkg');"}}, "Error: Cannot find module 'nopkg' from '/app'"},
-      {{{"/app", "import x from './gone';"}}, "Error: Cannot find module './gone' from '/app'"},
+       "Error: Cannot find module '../../outside'\nRequire stack:\n- <app>/lib/a.js\n- <app>/app.js"},
+      {{{"/app", "require('nopkg');"}}, "Error: Cannot find module 'nopkg'\nRequire stack:\n- <app>/app.js"},
+      {{{"/app", "require('/elsewhere/x');"}},
+       "Error: Cannot find module '/elsewhere/x'\nRequire stack:\n- <app>/app.js"},
+      {{{"/app", "import x from './gone';"}}, "Error: Cannot find module './gone' imported from <app>/app.js"},
       {{{"/app", "require('./esm');"}, {"/esm", "import './gone.js'; export default 1;"}},
-       "Error: Cannot find module './gone.js' from '/esm'"},
+       "Error: Cannot find module './gone.js' imported from <app>/esm.js"},
       {{}, "Error: Cannot find module '/app'"},
   };
   for (const Case& c : cases) {
     App app{c.modules, {}};
     Outcome o = run(app);
     EXPECT_NE(o.result, 0);
-    EXPECT_EQ(o.error.substr(0, o.error.find('\n')), c.message);
+    EXPECT_EQ(with_app(o.error).substr(0, std::strlen(c.message)), c.message);
     for (const std::string& asked : app.asked) EXPECT_EQ(asked.rfind("/", 0), 0u) << asked;
   }
 }
@@ -291,7 +313,7 @@ TEST(Runtime, MissingModuleCanBeCaught) {
   Outcome o = run({{"/app",
                     "try { require('./none'); } catch (e) { console.log(e.code, e.message); }"}});
   EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "MODULE_NOT_FOUND Cannot find module './none' from '/app'\n");
+  EXPECT_EQ(with_app(o.out), "MODULE_NOT_FOUND Cannot find module './none'\nRequire stack:\n- <app>/app.js\n");
 }
 
 TEST(Runtime, EsModulesAndCommonJsMix) {
@@ -409,13 +431,13 @@ TEST(Runtime, FailureKinds) {
       // The engine is still evaluating /b when /c, which /b imports, requires it.
       {{{"/app", "import b from './b';"}, {"/b", "import c from './c';\nexport default 'b';"},
         {"/c", "module.exports = require('./b');"}},
-       "TypeError: Cannot require() ES module '/b' in a cycle of imports", "c.js:1:"},
+       "TypeError: Cannot require() ES module '<app>/b.js' in a cycle of imports", "c.js:1:"},
   };
   for (const Case& c : cases) {
     App app{c.modules, {}};
     Outcome o = run(app);
     EXPECT_NE(o.result, 0);
-    EXPECT_EQ(o.error.rfind(c.first_line, 0), 0u) << o.error;
+    EXPECT_EQ(with_app(o.error).rfind(c.first_line, 0), 0u) << o.error;
     EXPECT_NE(o.error.find(c.where), std::string::npos) << o.error;
   }
 }
@@ -571,7 +593,7 @@ TEST(Runtime, ProcessObject) {
                     "process.stderr.write('to stderr\\n');\n"
                     "process.stdout.write('no newline');"}});
   EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "true /app linux string true true\nno newline");
+  EXPECT_EQ(with_app(o.out), "true <app>/app.js linux string true true\nno newline");
   EXPECT_EQ(o.err, "to stderr\n");
 }
 

@@ -422,6 +422,90 @@ test_unicode_arguments() {
   expect_output "$d/expected" "$d/out"
 }
 
+# pack_tree APP_FOLDER MAIN OUTPUT: packs MAIN with the .json/.cjs/.mjs files of the
+# tree, using the Windows loader: by the packing tool's switch for such files where it
+# has one, else by writing the archive directly (loader | sources | index | trailer).
+pack_tree() {
+  if "$native/norv_wrapper" --help 2>&1 | grep -q -- '--module-files'; then
+    "$native/norv_wrapper" -l "$bin/norv_loader.exe" --module-files "$1/$2" "$3" > /dev/null
+    return
+  fi
+  python3 - "$bin/norv_loader.exe" "$1" "$2" "$3" <<'PY'
+import os, struct, sys
+loader, root, main, out = sys.argv[1:5]
+def name(path):
+    return "/" + (path[:-3] if path.endswith(".js") else path)
+paths = [main]
+for folder, _, files in os.walk(root):
+    for f in sorted(files):
+        p = os.path.relpath(os.path.join(folder, f), root).replace(os.sep, "/")
+        if p != main and p.endswith((".js", ".json", ".cjs", ".mjs")):
+            paths.append(p)
+data = bytearray(open(loader, "rb").read())
+entries = []
+for p in paths:
+    body = open(os.path.join(root, p), "rb").read()
+    entries.append((len(data), len(body), name(p).encode()))
+    data += body
+index = len(data)
+data += struct.pack("<i", len(entries))
+for offset, size, n in entries:
+    data += struct.pack("<iii", offset, size, len(n)) + n
+data += struct.pack("<ii", index, 1) + b"NV"
+open(out, "wb").write(data)
+PY
+}
+
+# A packed app using a package with "exports" and a JSON module; paths it sees are
+# Windows paths in the executable's folder.
+test_packed_package_app() {
+  local d="$work/package-app"
+  mkdir -p "$d/app/node_modules/pkg/lib" "$d/run"
+  cat > "$d/app/main.js" <<'JS'
+const pkg = require('pkg');
+const data = require('./data.json');
+console.log(pkg, require('pkg/feature'), data.answer, require('./data') === data);
+try { require('pkg/lib/hidden.js'); } catch (e) { console.log(e.code); }
+console.log(__filename.slice(__dirname.length), require.resolve('pkg').slice(__dirname.length));
+JS
+  echo '{ "answer": 42 }' > "$d/app/data.json"
+  cat > "$d/app/node_modules/pkg/package.json" <<'JSON'
+{ "name": "pkg", "exports": { ".": { "import": "./lib/esm.mjs", "require": "./lib/main.cjs" },
+                              "./feature": "./lib/feature.js" } }
+JSON
+  echo "module.exports = 'pkg main';" > "$d/app/node_modules/pkg/lib/main.cjs"
+  echo "module.exports = 'pkg feature';" > "$d/app/node_modules/pkg/lib/feature.js"
+  echo "module.exports = 'hidden';" > "$d/app/node_modules/pkg/lib/hidden.js"
+  pack_tree "$d/app" main.js "$d/run/main.exe" || { why="packing failed"; return 1; }
+  cp "$bin/norvrt.dll" "$d/run/"
+  printf 'pkg main pkg feature 42 true\nERR_PACKAGE_PATH_NOT_EXPORTED\n\\main.js \\node_modules\\pkg\\lib\\main.cjs\n' \
+    > "$d/expected"
+  run "$d/out" "$d/run/main.exe"
+  expect_rc 0 "$d/out" && expect_output "$d/expected" "$d/out"
+}
+
+# "\" separates on Windows: a loose script cannot reach a file outside its app's
+# folder through it, and finds its own files with it.
+test_norvw_backslash() {
+  local d="$work/backslash"
+  mkdir -p "$d/app/lib"
+  cp "$bin/norvw.exe" "$bin/norvrt.dll" "$d/"
+  echo '{}' > "$d/app/package.json"
+  echo "module.exports = 'outside';" > "$d/x.js"
+  echo "module.exports = 'outside';" > "$work/x.js"
+  echo "module.exports = 'inside';" > "$d/app/lib/ok.js"
+  cat > "$d/app/main.js" <<'JS'
+const show = (s) => { try { console.log(require(s)); } catch (e) { console.log(e.code); } };
+show('.\\lib\\ok');
+show('./..\\x');
+show('./..\\..\\x');
+show('.\\lib\\..\\..\\x');
+JS
+  printf 'inside\nMODULE_NOT_FOUND\nMODULE_NOT_FOUND\nMODULE_NOT_FOUND\n' > "$d/expected"
+  run_in "$d" "$d/out" norvw.exe app/main.js
+  expect_rc 0 "$d/out" && expect_output "$d/expected" "$d/out"
+}
+
 # norvw copied beside norvrt.dll and a script folder.
 setup_norvw() {
   local d="$work/norvw"
@@ -562,6 +646,8 @@ suite() {
   check "$arch non-ASCII text on the console" test_console_unicode
   check "$arch non-ASCII text redirected to files" test_redirected_unicode
   check "$arch non-ASCII arguments in process.argv" test_unicode_arguments
+  check "$arch packed app with a package's exports and a JSON module" test_packed_package_app
+  check "$arch norvw: backslashes separate and cannot leave the app's folder" test_norvw_backslash
   check "$arch norvw usage line" test_norvw_usage
   check "$arch norvw runs a script" test_norvw_runs
   check "$arch norvw error message box" test_norvw_error_box
