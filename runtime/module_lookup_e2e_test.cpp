@@ -202,9 +202,18 @@ TEST_F(ModuleLookup, LooseAndPackedAsNodeFindsThem) {
     test::ProcessResult loose = test::run_process(NORVW_PATH, {script}, {root, false});
     EXPECT_EQ(loose.exit_code, 0) << loose.err;
 
+    // Packed by the packing tool with its switch for .json/.cjs/.mjs files
+    // where the main module heads the tree, and as the same archive written
+    // here (main module first, the whole tree) where it sits below.
     const fs::path packed = root_ / "packed";
-    write_file(packed, testing::make_archive(loader_image, archive_modules(root_, c.main)));
-    fs::permissions(packed, fs::perms::owner_all);
+    if (std::string(c.main).find('/') == std::string::npos) {
+      test::ProcessResult pack = test::run_process(
+          NORV_WRAPPER_PATH, {"-l", NORV_LOADER_PATH, "--module-files", script, packed.string()});
+      ASSERT_EQ(pack.exit_code, 0) << pack.out << pack.err;
+    } else {
+      write_file(packed, testing::make_archive(loader_image, archive_modules(root_, c.main)));
+      fs::permissions(packed, fs::perms::owner_all);
+    }
     test::ProcessResult run = test::run_process(packed.string(), {}, {root, false});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(relative(run.out, root), relative(loose.out, root));

@@ -422,40 +422,6 @@ test_unicode_arguments() {
   expect_output "$d/expected" "$d/out"
 }
 
-# pack_tree APP_FOLDER MAIN OUTPUT: packs MAIN with the .json/.cjs/.mjs files of the
-# tree, using the Windows loader: by the packing tool's switch for such files where it
-# has one, else by writing the archive directly (loader | sources | index | trailer).
-pack_tree() {
-  if "$native/norv_wrapper" --help 2>&1 | grep -q -- '--module-files'; then
-    "$native/norv_wrapper" -l "$bin/norv_loader.exe" --module-files "$1/$2" "$3" > /dev/null
-    return
-  fi
-  python3 - "$bin/norv_loader.exe" "$1" "$2" "$3" <<'PY'
-import os, struct, sys
-loader, root, main, out = sys.argv[1:5]
-def name(path):
-    return "/" + (path[:-3] if path.endswith(".js") else path)
-paths = [main]
-for folder, _, files in os.walk(root):
-    for f in sorted(files):
-        p = os.path.relpath(os.path.join(folder, f), root).replace(os.sep, "/")
-        if p != main and p.endswith((".js", ".json", ".cjs", ".mjs")):
-            paths.append(p)
-data = bytearray(open(loader, "rb").read())
-entries = []
-for p in paths:
-    body = open(os.path.join(root, p), "rb").read()
-    entries.append((len(data), len(body), name(p).encode()))
-    data += body
-index = len(data)
-data += struct.pack("<i", len(entries))
-for offset, size, n in entries:
-    data += struct.pack("<iii", offset, size, len(n)) + n
-data += struct.pack("<ii", index, 1) + b"NV"
-open(out, "wb").write(data)
-PY
-}
-
 # A packed app using a package with "exports" and a JSON module; paths it sees are
 # Windows paths in the executable's folder.
 test_packed_package_app() {
@@ -476,7 +442,8 @@ JSON
   echo "module.exports = 'pkg main';" > "$d/app/node_modules/pkg/lib/main.cjs"
   echo "module.exports = 'pkg feature';" > "$d/app/node_modules/pkg/lib/feature.js"
   echo "module.exports = 'hidden';" > "$d/app/node_modules/pkg/lib/hidden.js"
-  pack_tree "$d/app" main.js "$d/run/main.exe" || { why="packing failed"; return 1; }
+  "$native/norv_wrapper" -l "$bin/norv_loader.exe" --module-files "$d/app/main.js" "$d/run/main.exe" > /dev/null ||
+    { why="packing failed"; return 1; }
   cp "$bin/norvrt.dll" "$d/run/"
   printf 'pkg main pkg feature 42 true\nERR_PACKAGE_PATH_NOT_EXPORTED\n\\main.js \\node_modules\\pkg\\lib\\main.cjs\n' \
     > "$d/expected"
