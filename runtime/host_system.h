@@ -38,4 +38,9 @@ bool backslash_separates();
 // Whether `path` names a file from the root ("/x"; on Windows also "C:\x", "\\server\x").
 bool is_absolute_path(std::string_view path);
 
+// Whether `path` is a regular file, or a link to one; whether anything is there.
+// Paths are 8-bit strings as the C library takes them (the ANSI code page on Windows).
+bool is_regular_file(const std::string& path);
+bool path_exists(const std::string& path);
+
 }  // namespace norv

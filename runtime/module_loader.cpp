@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "builtins.h"
@@ -239,11 +238,9 @@ bool lookup_folders(JSContext* ctx, JSValueConst options, std::vector<std::strin
       JS_FreeValue(ctx, item);
       if (!ok) break;
       if (!is_absolute_path(path)) path = r.source.app_folder + path;
-      std::optional<std::string> name = module_name_of_path(r.source, std::filesystem::path(path).lexically_normal().string());
-      if (name) {
-        if (name->size() > 1 && name->back() == '/') name->pop_back();
-        out.push_back(*name);
-      }
+      // Folded by the lookup itself: "/app/./lib/.." is the module name "/./lib/..".
+      std::optional<std::string> name = module_name_of_path(r.source, path);
+      if (name) out.push_back(*name);
     }
   }
   JS_FreeValue(ctx, paths);

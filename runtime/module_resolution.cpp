@@ -406,14 +406,21 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
   if (view.backslash_separates) std::replace(specifier.begin(), specifier.end(), '\\', '/');
 
   Lookup lookup{view, mode, false, {}};
+  // Folders given to look from are folded first; one that climbs above the root is dropped.
+  std::vector<std::string> folded;
+  for (const std::string& folder : lookup_folders)
+    if (std::optional<std::string> f = join("/", folder)) folded.push_back(*f);
+  if (!lookup_folders.empty() && folded.empty())
+    return {Resolved::Kind::Error, {}, "MODULE_NOT_FOUND", "Cannot find module '" + std::string(specifier_view) + "'"};
+  const std::vector<std::string>& folders_given = folded;
   std::optional<std::string> found;
   if (specifier.empty()) {
     // Nothing to find.
   } else if (is_relative(specifier) || specifier[0] == '/') {
     std::vector<std::string> bases;
     if (specifier[0] == '/') bases = {"/"};
-    else if (lookup_folders.empty()) bases = {from_folder};
-    else bases = lookup_folders;
+    else if (folders_given.empty()) bases = {from_folder};
+    else bases = folders_given;
     for (const std::string& base : bases) {
       std::optional<std::string> path = join(base, specifier);
       if (path) found = lookup.as_path(*path, names_folder(specifier));
@@ -422,10 +429,10 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
   } else if (specifier[0] == '#') {
     found = lookup.imports_resolve(specifier, from_folder, view.display(from_folder));
   } else {
-    if (lookup_folders.empty()) found = lookup.self_resolve(specifier, from_folder);
+    if (folders_given.empty()) found = lookup.self_resolve(specifier, from_folder);
     if (!found && !lookup.failed) {
       std::vector<std::string> folders;
-      for (const std::string& base : lookup_folders.empty() ? std::vector<std::string>{from_folder} : lookup_folders)
+      for (const std::string& base : folders_given.empty() ? std::vector<std::string>{from_folder} : folders_given)
         for (std::string& f : node_modules_paths(base))
           if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(std::move(f));
       found = lookup.node_modules_resolve(specifier, folders);

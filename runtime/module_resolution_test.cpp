@@ -190,6 +190,9 @@ TEST(ModuleResolution, LookupFoldersReplaceTheAsker) {
   FileView view = tree.view();
   EXPECT_EQ(outcome(resolve_specifier(view, "plain", "/", R, {"/lib/dir"})), "/lib/node_modules/plain/index.js");
   EXPECT_EQ(outcome(resolve_specifier(view, "./util", "/", R, {"/x", "/lib"})), "/lib/util.js");
+  // Folded first; a folder above the root is no place to look.
+  EXPECT_EQ(outcome(resolve_specifier(view, "plain", "/", R, {"/lib/./dir/.."})), "/lib/node_modules/plain/index.js");
+  EXPECT_EQ(outcome(resolve_specifier(view, "plain", "/", R, {"/../.."})), "MODULE_NOT_FOUND");
 }
 
 TEST(ModuleResolution, BackslashSeparatesOnlyWhereTheViewSaysSo) {

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <algorithm>
+#include <vector>
 
 #include "host_system.h"
 #include "own_path.h"
@@ -12,13 +13,11 @@
 namespace norv {
 namespace {
 
-namespace fs = std::filesystem;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 SourceText read_file(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return {};
+  if (!is_regular_file(path)) return {};
   // C stdio rather than streams: no locale set-up for a plain byte copy.
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};
@@ -59,6 +58,51 @@ std::string with_separator(std::string folder) {
   return folder;
 }
 
+// The length of a path's root: "/" (1), "C:\" (3), "\\server\share\" and the like; 0 for a relative path.
+size_t root_length(const std::string& path) {
+  if (backslash_separates() && path.size() >= 3 && path[1] == ':' && is_separator(path[2])) return 3;
+  if (!path.empty() && is_separator(path[0])) return 1;
+  return 0;
+}
+
+// The folder `path` names, absolute, with "." and ".." folded away and no
+// separator at the end (but for the root).
+std::string absolute_folder(const std::string& path) {
+  std::string full = path.empty() ? current_directory() : path;
+  if (!is_absolute_path(full)) full = with_separator(current_directory()) + full;
+  size_t root = root_length(full);
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = root; i <= full.size(); ++i) {
+    if (i == full.size() || is_separator(full[i])) {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    } else {
+      part += full[i];
+    }
+  }
+  char separator = backslash_separates() ? '\\' : '/';
+  std::string out = full.substr(0, root);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out.empty() ? std::string(1, separator) : out;
+}
+
+// The folder above `folder` (as absolute_folder gives it); the root for the root.
+std::string parent_of(const std::string& folder) {
+  size_t root = root_length(folder);
+  size_t i = folder.size();
+  while (i > root && !is_separator(folder[i - 1])) --i;
+  if (i <= root) return folder.substr(0, std::max(root, size_t{1}));
+  return folder.substr(0, std::max(i - 1, root));
+}
+
 }  // namespace
 
 ModuleSource make_module_source(const char* root, ModuleProvider provider, void* user) {
@@ -87,38 +131,34 @@ std::string main_module_name(ModuleSource& source, std::string_view run_name) {
   std::string name(1, '/');
   name.append(run_name.substr(i));
   if (!name.ends_with(".mjs") && !name.ends_with(".cjs")) name += ".js";
-  std::error_code ec;
-  fs::path folder = fs::absolute(source.folder.empty() ? "." : source.folder, ec).lexically_normal();
-  if (ec) {
-    source.app_folder = with_separator(source.folder);
-    return name;
-  }
-  if (!folder.has_filename()) folder = folder.parent_path();  // "/x/" -> "/x"
+  std::string folder = absolute_folder(source.folder);
   // The app is the project the script belongs to, so that `norvw src/index.js`
   // finds the project's node_modules and sibling folders as Node does: the
   // nearest folder up with a node_modules folder, else the nearest with a
   // package.json, else the script's own folder.
-  fs::path app = folder;
+  std::string app = folder;
   bool found = false;
   for (const char* mark : {"node_modules", "package.json"}) {
-    for (fs::path at = folder; !found; at = at.parent_path()) {
-      if (fs::exists(at / mark, ec)) {
+    for (std::string at = folder; !found;) {
+      if (path_exists(with_separator(at) + mark)) {
         app = at;
         found = true;
       }
-      if (at == at.parent_path()) break;
+      std::string up = parent_of(at);
+      if (up == at) break;
+      at = std::move(up);
     }
   }
   if (app != folder) {
-    std::string below = "/";
-    below.append(fs::relative(folder, app, ec).generic_string());
-    below.append(name);
-    name = std::move(below);
+    std::string below = folder.substr(with_separator(app).size());
+    for (char& c : below)
+      if (c == '\\') c = '/';
+    name = "/" + below + name;
     // Stack traces then name the files by their full paths.
-    source.folder = with_separator(app.string());
+    source.folder = with_separator(app);
     folder = app;
   }
-  source.app_folder = with_separator(folder.string());
+  source.app_folder = with_separator(folder);
   return name;
 }
 
@@ -146,8 +186,7 @@ bool module_file_exists(const ModuleSource& source, const std::string& name) {
     std::free(text.block);
     return text.block != nullptr;
   }
-  std::error_code ec;
-  return std::filesystem::is_regular_file(module_script_path(source, name), ec);
+  return is_regular_file(module_script_path(source, name));
 }
 
 std::string module_file_name(const ModuleSource& source, const std::string& name) {
