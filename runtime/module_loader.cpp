@@ -379,6 +379,7 @@ void make_prototypes(Runtime& r) {
   JSValue function = JS_NewCFunction(ctx, guarded<js_module_require>, "require", 1);
   JSValue function_prototype = JS_GetPrototype(ctx, function);
   r.require_prototype = JS_NewObjectProto(ctx, function_prototype);
+  JS_FreeValue(ctx, function_prototype);
   JS_FreeValue(ctx, function);
   define_lazy(ctx, r.require_prototype, "resolve", guarded_magic<js_lazy_resolve>);
   JS_DefinePropertyValueStr(ctx, r.require_prototype, "cache", JS_DupValue(ctx, r.require_cache), JS_PROP_C_W_E);
