@@ -1,32 +1,54 @@
 #include "event_loop.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdint>
+#include <deque>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "error_message.h"
-#include "host_system.h"
 #include "js_value.h"
 #include "process_events.h"
+#include "process_object.h"
+#include "signal_events.h"
 
 namespace norv {
+
+// A timer or an immediate. Scripts hold its id inside a Timeout object; the
+// loop owns it until it has fired for good or been cleared.
+struct Timer {
+  uv_timer_t handle;  // unused for an immediate
+  Runtime* runtime = nullptr;
+  uint32_t id = 0;
+  bool immediate = false;
+  bool repeat = false;
+  bool referenced = true;  // an unref'd timer does not keep the run going
+  uint64_t delay = 0;      // milliseconds, for refresh()
+  JSValue callback = JS_UNDEFINED;
+  std::vector<JSValue> arguments;
+};
+
+struct Tick {
+  JSValue callback;
+  std::vector<JSValue> arguments;
+};
+
+struct EventLoop {
+  uv_loop_t uv;
+  uv_check_t check;  // runs the immediates after each poll
+  uv_idle_t idle;    // active while referenced immediates wait: the poll must not block
+  std::unordered_map<uint32_t, Timer*> timers;  // timers and immediates share one id space
+  std::deque<uint32_t> immediates;
+  size_t referenced_immediates = 0;
+  uint32_t next_timer_id = 1;
+  std::deque<Tick> ticks;
+};
+
 namespace {
 
-double now_ms() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-void free_timer(JSContext* ctx, Timer& t) {
-  JS_FreeValue(ctx, t.callback);
-  for (JSValue& v : t.arguments) JS_FreeValue(ctx, v);
-  t.arguments.clear();
-  t.callback = JS_UNDEFINED;
-}
-
-// Timers are handed to scripts as Timeout/Immediate objects, as in Node: they
-// hold the timer's id and have ref, unref, hasRef and refresh.
+// Timers are handed to scripts as Timeout objects, as in Node: they hold the
+// timer's id and have ref, unref, hasRef and refresh.
 JSClassID timer_class_id = 0;
 
 uint32_t timer_id(JSContext* ctx, JSValueConst value) {
@@ -38,21 +60,101 @@ uint32_t timer_id(JSContext* ctx, JSValueConst value) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(JS_GetOpaque(value, timer_class_id)));
 }
 
-void schedule(Runtime& r, uint32_t id, Timer& t, double due);
+Timer* find_timer(EventLoop& loop, uint32_t id) {
+  auto found = loop.timers.find(id);
+  return found == loop.timers.end() ? nullptr : found->second;
+}
+
+void update_idle(EventLoop& loop) {
+  if (loop.referenced_immediates > 0)
+    uv_idle_start(&loop.idle, [](uv_idle_t*) {});
+  else
+    uv_idle_stop(&loop.idle);
+}
+
+// Forgets the timer: its values go now, its memory once libuv lets go of the handle.
+void drop_timer(Runtime& r, Timer* t) {
+  EventLoop& loop = *r.loop;
+  loop.timers.erase(t->id);
+  JS_FreeValue(r.context, t->callback);
+  for (JSValue& v : t->arguments) JS_FreeValue(r.context, v);
+  t->callback = JS_UNDEFINED;
+  t->arguments.clear();
+  if (t->immediate) {
+    // It stays in the queue, skipped once its entry is gone.
+    if (t->referenced) --loop.referenced_immediates;
+    update_idle(loop);
+    delete t;
+    return;
+  }
+  uv_close(reinterpret_cast<uv_handle_t*>(&t->handle),
+           [](uv_handle_t* h) { delete static_cast<Timer*>(h->data); });
+}
+
+void on_timer(uv_timer_t* handle);
+
+void start_timer(Timer* t) {
+  // The loop's clock is read once a round; a timer set after a long piece of
+  // script counts from now.
+  uv_update_time(t->handle.loop);
+  uv_timer_start(&t->handle, on_timer, t->delay, t->repeat ? t->delay : 0);
+}
+
+// Calls the timer's callback with the ticks and jobs it queues.
+void fire(Runtime& r, Timer* t) {
+  JSContext* ctx = r.context;
+  JSValue callback = JS_DupValue(ctx, t->callback);
+  std::vector<JSValue> arguments;
+  for (JSValue& v : t->arguments) arguments.push_back(JS_DupValue(ctx, v));
+  if (!t->repeat) drop_timer(r, t);
+  invoke_callback(ctx, callback, JS_UNDEFINED, static_cast<int>(arguments.size()), arguments.data());
+  JS_FreeValue(ctx, callback);
+  for (JSValue& v : arguments) JS_FreeValue(ctx, v);
+}
+
+void on_timer(uv_timer_t* handle) {
+  Timer* t = static_cast<Timer*>(handle->data);
+  loop_guard(*t->runtime, [&] { fire(*t->runtime, t); });
+}
+
+// The immediates queued so far; those they queue run in the next round.
+void on_check(uv_check_t* handle) {
+  Runtime& r = *static_cast<Runtime*>(handle->data);
+  EventLoop& loop = *r.loop;
+  loop_guard(r, [&] {
+    size_t count = loop.immediates.size();
+    for (size_t i = 0; i < count && !loop.immediates.empty(); ++i) {
+      uint32_t id = loop.immediates.front();
+      loop.immediates.pop_front();
+      if (Timer* t = find_timer(loop, id)) fire(r, t);
+      if (r.exiting || !r.error.empty()) return;
+    }
+  });
+}
 
 // ref (magic 0), unref (1), hasRef (2), refresh (3).
 JSValue js_timer_method(JSContext* ctx, JSValueConst this_value, int, JSValueConst*, int magic) {
   Runtime& r = runtime_of(ctx);
-  auto found = r.timers.find(timer_id(ctx, this_value));
-  if (magic == 2) return JS_NewBool(ctx, found != r.timers.end() && found->second.referenced);
-  if (found != r.timers.end()) {
-    Timer& t = found->second;
-    if (magic == 0 || magic == 1) t.referenced = magic == 0;
-    if (magic == 3 && t.due >= 0 && t.delay >= 0) {
-      r.timer_order.erase(std::make_pair(t.due, t.sequence));
-      schedule(r, found->first, t, now_ms() + t.delay);
+  Timer* t = find_timer(*r.loop, timer_id(ctx, this_value));
+  if (magic == 2) return JS_NewBool(ctx, t && t->referenced);
+  if (!t) return JS_DupValue(ctx, this_value);
+  if (magic == 0 || magic == 1) {
+    bool referenced = magic == 0;
+    if (t->immediate && t->referenced != referenced) {
+      if (referenced)
+        ++r.loop->referenced_immediates;
+      else
+        --r.loop->referenced_immediates;
+      update_idle(*r.loop);
+    } else if (!t->immediate) {
+      if (referenced)
+        uv_ref(reinterpret_cast<uv_handle_t*>(&t->handle));
+      else
+        uv_unref(reinterpret_cast<uv_handle_t*>(&t->handle));
     }
+    t->referenced = referenced;
   }
+  if (magic == 3 && !t->immediate) start_timer(t);
   return JS_DupValue(ctx, this_value);
 }
 
@@ -78,57 +180,46 @@ void install_timer_class(Runtime& r) {
   JS_SetClassProto(ctx, timer_class_id, proto);
 }
 
-void schedule(Runtime& r, uint32_t id, Timer& t, double due) {
-  t.due = due;
-  t.sequence = r.next_sequence++;
-  r.timer_order.emplace(std::make_pair(t.due, t.sequence), id);
-}
-
 // setTimeout, setInterval (magic 1) and setImmediate (magic 2).
 JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
   Runtime& r = runtime_of(ctx);
+  EventLoop& loop = *r.loop;
   if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
     return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
-  Timer t;
-  int first_argument = magic == 2 ? 1 : 2;
-  double delay = 0;
+  double delay = 1;
   if (magic != 2 && argc >= 2) {
     if (JS_ToFloat64(ctx, &delay, argv[1])) return JS_EXCEPTION;
     // Like Node: delays below 1 ms, or beyond a 32-bit count, become 1 ms.
     if (!(delay >= 1 && delay <= 2147483647.0)) delay = 1;
-  } else if (magic != 2) {
-    delay = 1;
   }
-  t.callback = JS_DupValue(ctx, argv[0]);
-  for (int i = first_argument; i < argc; ++i) t.arguments.push_back(JS_DupValue(ctx, argv[i]));
-  JSValue handle = JS_NewObjectClass(ctx, static_cast<int>(timer_class_id));
-  if (JS_IsException(handle)) {
-    free_timer(ctx, t);
-    return handle;
-  }
-  uint32_t id = r.next_timer_id++;
-  JS_SetOpaque(handle, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
-  if (magic == 1) t.repeat = delay;
-  if (magic != 2) t.delay = delay;
-  auto [it, inserted] = r.timers.emplace(id, std::move(t));
-  if (magic == 2) {
-    it->second.due = -1;
-    r.immediates.push_back(id);
+  JSValue object = JS_NewObjectClass(ctx, static_cast<int>(timer_class_id));
+  if (JS_IsException(object)) return object;
+  Timer* t = new Timer;
+  t->runtime = &r;
+  t->id = loop.next_timer_id++;
+  t->immediate = magic == 2;
+  t->repeat = magic == 1;
+  t->delay = static_cast<uint64_t>(delay);
+  t->callback = JS_DupValue(ctx, argv[0]);
+  for (int i = magic == 2 ? 1 : 2; i < argc; ++i) t->arguments.push_back(JS_DupValue(ctx, argv[i]));
+  JS_SetOpaque(object, reinterpret_cast<void*>(static_cast<uintptr_t>(t->id)));
+  loop.timers.emplace(t->id, t);
+  if (t->immediate) {
+    loop.immediates.push_back(t->id);
+    ++loop.referenced_immediates;
+    update_idle(loop);
   } else {
-    schedule(r, id, it->second, now_ms() + delay);
+    uv_timer_init(&loop.uv, &t->handle);
+    t->handle.data = t;
+    start_timer(t);
   }
-  return handle;
+  return object;
 }
 
 JSValue js_clear_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   Runtime& r = runtime_of(ctx);
   if (argc < 1) return JS_UNDEFINED;
-  auto found = r.timers.find(timer_id(ctx, argv[0]));
-  if (found == r.timers.end()) return JS_UNDEFINED;
-  // Immediates stay in their queue and are skipped once their entry is gone.
-  if (found->second.due >= 0) r.timer_order.erase(std::make_pair(found->second.due, found->second.sequence));
-  free_timer(ctx, found->second);
-  r.timers.erase(found);
+  if (Timer* t = find_timer(*r.loop, timer_id(ctx, argv[0]))) drop_timer(r, t);
   return JS_UNDEFINED;
 }
 
@@ -155,32 +246,66 @@ void track_rejection(JSContext* ctx, JSValueConst promise, JSValueConst reason, 
   });
 }
 
-// Runs one timer or immediate callback and the jobs it queues.
-bool fire(Runtime& r, uint32_t id) {
-  JSContext* ctx = r.context;
-  auto found = r.timers.find(id);
-  if (found == r.timers.end()) return true;
-  Timer& t = found->second;
-  JSValue callback = JS_DupValue(ctx, t.callback);
-  std::vector<JSValue> arguments;
-  for (JSValue& v : t.arguments) arguments.push_back(JS_DupValue(ctx, v));
-  if (t.repeat >= 0) {
-    schedule(r, id, t, now_ms() + t.repeat);
-  } else {
-    free_timer(ctx, t);
-    r.timers.erase(found);
+bool run_microtasks(Runtime& r) {
+  for (;;) {
+    JSContext* job_context = nullptr;
+    int ran = JS_ExecutePendingJob(r.engine, &job_context);
+    if (r.exiting) return false;
+    if (ran == 0) return true;
+    if (ran < 0 && !check_result(r, JS_EXCEPTION)) return false;
   }
-  JSValue result = JS_Call(ctx, callback, JS_UNDEFINED, static_cast<int>(arguments.size()),
-                           arguments.data());
-  JS_FreeValue(ctx, callback);
-  for (JSValue& v : arguments) JS_FreeValue(ctx, v);
-  return check_result(r, result) && run_jobs(r);
 }
+
+bool run_ticks(Runtime& r) {
+  EventLoop& loop = *r.loop;
+  while (!loop.ticks.empty()) {
+    Tick tick = std::move(loop.ticks.front());
+    loop.ticks.pop_front();
+    JSValue result = JS_Call(r.context, tick.callback, JS_UNDEFINED, static_cast<int>(tick.arguments.size()),
+                             tick.arguments.data());
+    JS_FreeValue(r.context, tick.callback);
+    for (JSValue& v : tick.arguments) JS_FreeValue(r.context, v);
+    if (!check_result(r, result)) return false;
+  }
+  return true;
+}
+
+// Hands unhandled rejections to process.on('unhandledRejection') listeners.
+// False when the run ends; `emitted` tells whether listeners ran.
+bool emit_rejections(Runtime& r, bool& emitted) {
+  emitted = false;
+  if (r.unhandled_rejections.empty() || !has_process_listeners(r, "unhandledRejection")) return true;
+  emitted = true;
+  auto rejections = std::move(r.unhandled_rejections);
+  r.unhandled_rejections.clear();
+  bool go_on = true;
+  for (auto& [promise, reason] : rejections) {
+    JSValueConst args[] = {reason, promise};
+    if (go_on) go_on = check_result(r, emit_process_event(r, "unhandledRejection", 2, args));
+    JS_FreeValue(r.context, promise);
+    JS_FreeValue(r.context, reason);
+  }
+  return go_on;
+}
+
 
 }  // namespace
 
 void install_event_loop(Runtime& r) {
   JSContext* ctx = r.context;
+  EventLoop* loop = new EventLoop;
+  if (uv_loop_init(&loop->uv) != 0) {
+    delete loop;
+    throw std::bad_alloc();
+  }
+  loop->uv.data = &r;
+  r.loop = loop;
+  uv_check_init(&loop->uv, &loop->check);
+  loop->check.data = &r;
+  uv_check_start(&loop->check, on_check);
+  uv_unref(reinterpret_cast<uv_handle_t*>(&loop->check));
+  uv_idle_init(&loop->uv, &loop->idle);
+
   install_timer_class(r);
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyStr(ctx, global, "setTimeout",
@@ -195,6 +320,35 @@ void install_event_loop(Runtime& r) {
                     JS_NewCFunction(ctx, guarded<js_queue_microtask>, "queueMicrotask", 1));
   JS_FreeValue(ctx, global);
   JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
+}
+
+uv_loop_t* uv_loop_of(JSContext* ctx) { return &runtime_of(ctx).loop->uv; }
+
+void invoke_callback(JSContext* ctx, JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv) {
+  Runtime& r = runtime_of(ctx);
+  // A run that is ending calls nothing more.
+  if (r.exiting || !r.error.empty()) return;
+  loop_guard(r, [&] {
+    JSValue result = JS_Call(ctx, fn, this_val, argc, argv);
+    if (check_result(r, result)) run_jobs(r);
+  });
+}
+
+void fail_run(Runtime& r, const std::exception* e) {
+  if (r.error.empty()) {
+    bool out_of_memory = !e || dynamic_cast<const std::bad_alloc*>(e);
+    r.error = out_of_memory ? "InternalError: out of memory" : e->what();
+  }
+  uv_stop(&r.loop->uv);
+}
+
+JSValue js_next_tick(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
+    return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
+  Tick tick{JS_DupValue(ctx, argv[0]), {}};
+  for (int i = 1; i < argc; ++i) tick.arguments.push_back(JS_DupValue(ctx, argv[i]));
+  runtime_of(ctx).loop->ticks.push_back(std::move(tick));
+  return JS_UNDEFINED;
 }
 
 bool check_result(Runtime& r, JSValue result) {
@@ -218,25 +372,17 @@ bool check_result(Runtime& r, JSValue result) {
   return false;
 }
 
-bool run_jobs(Runtime& r) {
+bool run_jobs(Runtime& r, bool microtasks_first) {
+  // Node's order: every queued tick, then every microtask; again while either
+  // queued more or rejection listeners ran.
+  EventLoop& loop = *r.loop;
+  if (microtasks_first && !run_microtasks(r)) return false;
   for (;;) {
-    JSContext* job_context = nullptr;
-    int ran = JS_ExecutePendingJob(r.engine, &job_context);
-    if (r.exiting) return false;
-    if (ran < 0 && !check_result(r, JS_EXCEPTION)) return false;
-    if (ran != 0) continue;
-    if (r.unhandled_rejections.empty() || !has_process_listeners(r, "unhandledRejection")) break;
-    // process.on('unhandledRejection') listeners take them; what they queue runs next.
-    auto rejections = std::move(r.unhandled_rejections);
-    r.unhandled_rejections.clear();
-    bool go_on = true;
-    for (auto& [promise, reason] : rejections) {
-      JSValueConst args[] = {reason, promise};
-      if (go_on) go_on = check_result(r, emit_process_event(r, "unhandledRejection", 2, args));
-      JS_FreeValue(r.context, promise);
-      JS_FreeValue(r.context, reason);
-    }
-    if (!go_on) return false;
+    if (!run_ticks(r) || !run_microtasks(r)) return false;
+    if (!loop.ticks.empty()) continue;
+    bool emitted = false;
+    if (!emit_rejections(r, emitted)) return false;
+    if (!emitted) break;
   }
   if (!r.unhandled_rejections.empty()) {
     JSValue reason = r.unhandled_rejections.front().second;
@@ -250,50 +396,15 @@ bool run_jobs(Runtime& r) {
 }
 
 void run_event_loop(Runtime& r) {
+  uv_loop_t* uv = &r.loop->uv;
   for (;;) {
-    // Timers that are due, earliest first; those they add wait for the next round.
-    double now = now_ms();
-    std::vector<uint32_t> due;
-    for (auto it = r.timer_order.begin(); it != r.timer_order.end() && it->first.first <= now;)
-    {
-      due.push_back(it->second);
-      it = r.timer_order.erase(it);
-    }
-    for (uint32_t id : due) {
-      auto found = r.timers.find(id);
-      if (found != r.timers.end()) found->second.due = -1;
-    }
-    for (size_t i = 0; i < due.size(); ++i) {
-      if (!fire(r, due[i])) {
-        // Leave the timers not yet run where clearTimeout and shutdown find them.
-        for (size_t j = i + 1; j < due.size(); ++j) {
-          auto found = r.timers.find(due[j]);
-          if (found != r.timers.end()) schedule(r, due[j], found->second, now);
-        }
-        return;
-      }
-    }
-    // Immediates queued so far; those they queue run in the next round.
-    size_t count = r.immediates.size();
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t id = r.immediates.front();
-      r.immediates.pop_front();
-      if (!fire(r, id)) return;
-    }
-    if (r.immediates.empty()) {
-      // Unref'd timers alone do not keep the run going.
-      bool referenced = false;
-      for (auto& [key, id] : r.timer_order) {
-        auto found = r.timers.find(id);
-        if (found != r.timers.end() && found->second.referenced) {
-          referenced = true;
-          break;
-        }
-      }
-      if (!referenced) return;
-      double wait = r.timer_order.begin()->first.first - now_ms();
-      if (wait > 0) sleep_milliseconds(wait);
-    }
+    uv_run(uv, UV_RUN_DEFAULT);
+    if (r.exiting || !r.error.empty()) return;
+    // Nothing keeps the loop alive: 'beforeExit' listeners may give it more to do.
+    if (!has_process_listeners(r, "beforeExit")) return;
+    JSValue code = JS_NewInt32(r.context, process_exit_code(r));
+    if (!check_result(r, emit_process_event(r, "beforeExit", 1, &code)) || !run_jobs(r)) return;
+    if (!uv_loop_alive(uv)) return;
   }
 }
 
@@ -323,15 +434,36 @@ void forget_rejection(Runtime& r, JSValueConst promise) {
 }
 
 void free_event_loop(Runtime& r) {
-  for (auto& [id, t] : r.timers) free_timer(r.context, t);
-  r.timers.clear();
-  r.timer_order.clear();
-  r.immediates.clear();
   for (auto& [promise, reason] : r.unhandled_rejections) {
     JS_FreeValue(r.context, promise);
     JS_FreeValue(r.context, reason);
   }
   r.unhandled_rejections.clear();
+  if (!r.loop) return;
+  EventLoop& loop = *r.loop;
+  while (!loop.timers.empty()) drop_timer(r, loop.timers.begin()->second);
+  loop.immediates.clear();
+  for (Tick& tick : loop.ticks) {
+    JS_FreeValue(r.context, tick.callback);
+    for (JSValue& v : tick.arguments) JS_FreeValue(r.context, v);
+  }
+  loop.ticks.clear();
+  uv_close(reinterpret_cast<uv_handle_t*>(&loop.check), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&loop.idle), nullptr);
+}
+
+void close_event_loop(Runtime& r) {
+  if (!r.loop) return;
+  uv_loop_t* uv = &r.loop->uv;
+  // Handles nobody closed (their owners' finalizers should have) are closed
+  // here; their memory is the owners' to lose.
+  uv_walk(uv, [](uv_handle_t* h, void*) {
+    if (!uv_is_closing(h)) uv_close(h, nullptr);
+  }, nullptr);
+  uv_run(uv, UV_RUN_DEFAULT);
+  uv_loop_close(uv);
+  delete r.loop;
+  r.loop = nullptr;
 }
 
 }  // namespace norv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +26,9 @@ const char* platform_name();
 // The size of the calling thread's stack in bytes; 0 when it cannot be told.
 size_t thread_stack_size();
 
-// Blocks the thread for about `milliseconds`.
-void sleep_milliseconds(double milliseconds);
+// How much memory the process may map: its resource limits, or the user
+// address space of a 32-bit process; 0 when unlimited.
+uint64_t address_space_limit();
 
 }  // namespace norv
 

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -73,13 +74,15 @@ size_t thread_stack_size() {
   return size;
 }
 
-void sleep_milliseconds(double milliseconds) {
-  if (milliseconds <= 0) return;
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>(milliseconds / 1000);
-  ts.tv_nsec = static_cast<long>((milliseconds - static_cast<double>(ts.tv_sec) * 1000) * 1e6);
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+uint64_t address_space_limit() {
+  uint64_t limit = 0;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit value;
+    if (getrlimit(resource, &value) != 0 || value.rlim_cur == RLIM_INFINITY) continue;
+    uint64_t bytes = static_cast<uint64_t>(value.rlim_cur);
+    limit = limit == 0 ? bytes : std::min(limit, bytes);
   }
+  return limit;
 }
 
 }  // namespace norv

@@ -90,9 +90,12 @@ size_t thread_stack_size() {
   return size;
 }
 
-void sleep_milliseconds(double milliseconds) {
-  if (milliseconds <= 0) return;
-  Sleep(static_cast<DWORD>(milliseconds + 0.999));
+uint64_t address_space_limit() {
+  // What a 32-bit process can address (2 or 4 GiB); vast for a 64-bit one.
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return sizeof(void*) == 4 ? status.ullTotalVirtual : 0;
 }
 
 }  // namespace norv

@@ -4,6 +4,7 @@
 
 #include "js_value.h"
 #include "node_errors.h"
+#include "signal_events.h"
 
 namespace norv {
 namespace {
@@ -60,7 +61,7 @@ JSValue emit(Runtime& r, JSValueConst this_value, JSAtom event, int argc, JSValu
   return JS_TRUE;
 }
 
-JSValue js_events(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+JSValue events_method(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
   Runtime& r = runtime_of(ctx);
   if (magic == kRemoveAll && argc == 0) {
     while (!r.process_listeners.empty()) remove_event(r, r.process_listeners.begin());
@@ -106,6 +107,17 @@ JSValue js_events(JSContext* ctx, JSValueConst this_value, int argc, JSValueCons
     default:
       return JS_UNDEFINED;
   }
+}
+
+// Listeners of signal events decide which signals the run watches.
+JSValue js_events(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+  JSValue result = events_method(ctx, this_value, argc, argv, magic);
+  bool changes = magic == kOn || magic == kOnce || magic == kOff || magic == kRemoveAll;
+  if (changes && !JS_IsException(result)) {
+    JSValueConst event = argc >= 1 ? argv[0] : JS_UNDEFINED;
+    if (JS_IsUndefined(event) || JS_IsString(event)) signal_listeners_changed(runtime_of(ctx), event);
+  }
+  return result;
 }
 
 }  // namespace

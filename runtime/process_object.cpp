@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "console_output.h"
+#include "event_loop.h"
 #include "host_system.h"
 #include "js_value.h"
 #include "node_errors.h"
 #include "own_path.h"
 #include "process_events.h"
+#include "process_info.h"
 
 namespace norv {
 namespace {
@@ -88,16 +90,6 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
   return JS_TRUE;
 }
 
-JSValue js_next_tick(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
-    return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
-  if (JS_EnqueueJob(ctx, [](JSContext* c, int n, JSValueConst* v) {
-        return JS_Call(c, v[0], JS_UNDEFINED, n - 1, v + 1);
-      }, argc, argv) < 0)
-    return JS_EXCEPTION;
-  return JS_UNDEFINED;
-}
-
 // process.env is built on first use: most scripts never read it, and copying
 // the environment into an object is a good part of a small script's start-up.
 // Reading or assigning it turns the accessor into a plain property.
@@ -174,6 +166,7 @@ void install_process(Runtime& r, const std::string& main_module) {
   JS_SetPropertyStr(ctx, process, "stdout", make_stream(ctx, 1, 1));
   JS_SetPropertyStr(ctx, process, "stderr", make_stream(ctx, 2, 2));
   install_process_events(r, process);
+  install_process_info(r, process);
 
   JS_FreeValue(ctx, r.process);
   r.process = JS_DupValue(ctx, process);

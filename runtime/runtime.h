@@ -42,15 +42,8 @@ struct PackageEntry {
   std::unique_ptr<PackageJson> parsed;
 };
 
-struct Timer {
-  double due = 0;
-  uint64_t sequence = 0;
-  double repeat = -1;  // interval in milliseconds; negative for a one-shot timer
-  double delay = -1;   // the delay it was set with, for refresh(); negative for an immediate
-  bool referenced = true;  // an unref'd timer does not keep the run going
-  JSValue callback = JS_UNDEFINED;
-  std::vector<JSValue> arguments;
-};
+struct EventLoop;     // event_loop.cpp
+struct SignalEvents;  // signal_events.cpp
 
 // One process.on listener; `id` tells apart two entries of the same function.
 struct ProcessListener {
@@ -86,12 +79,10 @@ struct Runtime {
   // CommonJS modules running because an ES module graph imported them, innermost last.
   std::vector<ModuleRecord*> running_facades;
 
-  // Timers and immediates share one id space; `timer_order` is (due, sequence) -> id.
-  std::unordered_map<uint32_t, Timer> timers;
-  std::map<std::pair<double, uint64_t>, uint32_t> timer_order;
-  std::deque<uint32_t> immediates;
-  uint32_t next_timer_id = 1;
-  uint64_t next_sequence = 0;
+  // The libuv loop with the timers, immediates and nextTick queue on it.
+  EventLoop* loop = nullptr;
+  // Signals the run watches: to end it cleanly, or for process.on('SIGxxx').
+  SignalEvents* signals = nullptr;
 
   // Rejected promises that no handler has claimed yet: (promise, reason).
   std::vector<std::pair<JSValue, JSValue>> unhandled_rejections;

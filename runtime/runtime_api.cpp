@@ -10,23 +10,28 @@
 #include "error_message.h"
 #include "event_loop.h"
 #include "host_system.h"
+#include "memory_limit.h"
 #include "module_loader.h"
 #include "norv_runtime.h"
 #include "process_events.h"
 #include "process_object.h"
 #include "runtime.h"
+#include "signal_events.h"
 
 namespace norv {
 namespace {
 
-// Well below the 8 MiB stacks the programs' main threads get, so that deep
-// recursion raises the engine's catchable error long before the real stack
-// ends; half the stack on a thread with a smaller one.
-constexpr size_t kEngineStackLimit = 1024 * 1024;
+// The engine may use the thread's stack but for a margin kept for the C code
+// that runs between its checks (native functions, the inspector, the C
+// library); a thread with a small stack keeps half of it.
+constexpr size_t kStackMargin = 512 * 1024;
+// When the stack is unlimited, as much as the programs reserve.
+constexpr size_t kDefaultStack = 8 * 1024 * 1024;
 
 size_t engine_stack_limit() {
   size_t stack = thread_stack_size();
-  return stack == 0 ? kEngineStackLimit : std::min(kEngineStackLimit, stack / 2);
+  if (stack == 0 || stack == SIZE_MAX) stack = kDefaultStack;
+  return stack >= 2 * kStackMargin ? stack - kStackMargin : stack / 2;
 }
 
 }  // namespace
@@ -41,6 +46,7 @@ namespace {
 
 void destroy(Runtime* r) {
   if (r->context) {
+    free_signal_events(*r);
     free_event_loop(*r);
     free_modules(*r);
     free_process_events(*r);
@@ -50,6 +56,8 @@ void destroy(Runtime* r) {
     JS_FreeContext(r->context);
   }
   if (r->engine) JS_FreeRuntime(r->engine);
+  // Finalizers may have closed handles; the loop outlives the engine.
+  close_event_loop(*r);
   delete r;
 }
 
@@ -62,6 +70,7 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
       destroy(r);
       return nullptr;
     }
+    JS_SetMemoryLimit(r->engine, default_memory_limit(host_memory_facts()));
     r->context = JS_NewContext(r->engine);
     if (!r->context) {
       destroy(r);
@@ -110,8 +119,12 @@ int run(Runtime& r, const char* name, int32_t* exit_code) {
   JS_SetMaxStackSize(r.engine, engine_stack_limit());
   std::string run_name = name ? name : "";
   install_process(r, main_script_path(r.source, main_module_name(r.source, run_name)));
+  install_signal_events(r);
 
-  bool go_on = check_result(r, run_main_module(r, run_name)) && run_jobs(r);
+  bool go_on = check_result(r, run_main_module(r, run_name));
+  // The engine runs an ES module's body as a job: its microtasks come before the ticks.
+  auto main = r.modules.find(r.main_name);
+  go_on = go_on && run_jobs(r, main != r.modules.end() && main->second->es_module);
   if (go_on) run_event_loop(r);
   bool failed = !r.exiting && !r.error.empty();
   if (has_process_listeners(r, "exit")) {

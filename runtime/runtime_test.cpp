@@ -560,7 +560,7 @@ TEST(Runtime, TimersOrdering) {
                     "setTimeout(() => console.log(log.filter((e) => e !== 'iv3').join(), log.includes('iv3')), 90);"}});
   EXPECT_EQ(o.result, 0) << o.error;
   EXPECT_EQ(o.out,
-            "sync,micro,queued,tick,immediate,micro in immediate,t30,t30b,args xy,t60 true\n");
+            "sync,tick,micro,queued,immediate,micro in immediate,t30,t30b,args xy,t60 true\n");
 }
 
 TEST(Runtime, TimerObjects) {

@@ -21,6 +21,7 @@ for w in "${wanted[@]}"; do
   case "$w" in
     quickjs) have 'quickjs_2025.04.26.orig.tar.*' || missing+=(quickjs/trixie) ;;
     boost) have 'boost1.74_1.74.0*.orig.tar.*' || missing+=(boost1.74/bookworm) ;;
+    libuv) have 'libuv1_1.44.2.orig.tar.*' || missing+=(libuv1/bookworm) ;;
     qemu) have 'qemu-user_*.deb' || missing+=(qemu) ;;
     *) echo "unknown source: $w" >&2; exit 2 ;;
   esac

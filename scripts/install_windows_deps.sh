@@ -31,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
     "${missing[@]}" > /dev/null
 fi
 
-"$repo/scripts/fetch_sources.sh" quickjs boost qemu
+"$repo/scripts/fetch_sources.sh" quickjs boost libuv qemu
 "$repo/scripts/install_npm_packages.sh"
 
 # qemu 10 user-mode emulation for the 32-bit Wine (bookworm's qemu 7.2 cannot run it).

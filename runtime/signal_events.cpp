@@ -1,0 +1,260 @@
+#include "signal_events.h"
+
+#include <signal.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "event_loop.h"
+#include "js_value.h"
+#include "process_events.h"
+#include "process_object.h"
+#include "signal_handling.h"
+
+namespace norv {
+
+struct SignalEvents {
+  uv_async_t wake;  // sent by the handler of the ending signals
+  std::map<int, bool> listened;          // ending signals a script listens for
+  std::map<int, uv_signal_t*> watchers;  // other signals listened for, through libuv
+  std::vector<int> deferred;             // caught inside script code, for listeners
+};
+
+namespace {
+
+struct SignalName {
+  const char* name;
+  int number;
+};
+
+// The signals this system has, by their POSIX names.
+constexpr SignalName kSignals[] = {
+#ifdef SIGHUP
+    {"SIGHUP", SIGHUP},
+#endif
+#ifdef SIGINT
+    {"SIGINT", SIGINT},
+#endif
+#ifdef SIGQUIT
+    {"SIGQUIT", SIGQUIT},
+#endif
+#ifdef SIGILL
+    {"SIGILL", SIGILL},
+#endif
+#ifdef SIGTRAP
+    {"SIGTRAP", SIGTRAP},
+#endif
+#ifdef SIGABRT
+    {"SIGABRT", SIGABRT},
+#endif
+#ifdef SIGBUS
+    {"SIGBUS", SIGBUS},
+#endif
+#ifdef SIGFPE
+    {"SIGFPE", SIGFPE},
+#endif
+#ifdef SIGKILL
+    {"SIGKILL", SIGKILL},
+#endif
+#ifdef SIGUSR1
+    {"SIGUSR1", SIGUSR1},
+#endif
+#ifdef SIGSEGV
+    {"SIGSEGV", SIGSEGV},
+#endif
+#ifdef SIGUSR2
+    {"SIGUSR2", SIGUSR2},
+#endif
+#ifdef SIGPIPE
+    {"SIGPIPE", SIGPIPE},
+#endif
+#ifdef SIGALRM
+    {"SIGALRM", SIGALRM},
+#endif
+#ifdef SIGTERM
+    {"SIGTERM", SIGTERM},
+#endif
+#ifdef SIGCHLD
+    {"SIGCHLD", SIGCHLD},
+#endif
+#ifdef SIGCONT
+    {"SIGCONT", SIGCONT},
+#endif
+#ifdef SIGSTOP
+    {"SIGSTOP", SIGSTOP},
+#endif
+#ifdef SIGTSTP
+    {"SIGTSTP", SIGTSTP},
+#endif
+#ifdef SIGBREAK
+    {"SIGBREAK", SIGBREAK},
+#endif
+#ifdef SIGTTIN
+    {"SIGTTIN", SIGTTIN},
+#endif
+#ifdef SIGTTOU
+    {"SIGTTOU", SIGTTOU},
+#endif
+#ifdef SIGURG
+    {"SIGURG", SIGURG},
+#endif
+#ifdef SIGXCPU
+    {"SIGXCPU", SIGXCPU},
+#endif
+#ifdef SIGXFSZ
+    {"SIGXFSZ", SIGXFSZ},
+#endif
+#ifdef SIGVTALRM
+    {"SIGVTALRM", SIGVTALRM},
+#endif
+#ifdef SIGPROF
+    {"SIGPROF", SIGPROF},
+#endif
+#ifdef SIGWINCH
+    {"SIGWINCH", SIGWINCH},
+#endif
+#ifdef SIGIO
+    {"SIGIO", SIGIO},
+#endif
+#ifdef SIGPWR
+    {"SIGPWR", SIGPWR},
+#endif
+#ifdef SIGSYS
+    {"SIGSYS", SIGSYS},
+#endif
+};
+
+// Emits the signal to its listeners, or ends the run as the signal would.
+void deliver(Runtime& r, int signal) {
+  const char* name = signal_name(signal);
+  if (name && has_process_listeners(r, name)) {
+    if (r.exiting || !r.error.empty()) return;
+    JSValue args[] = {JS_NewString(r.context, name), JS_NewInt32(r.context, signal)};
+    if (check_result(r, emit_process_event(r, name, 2, args))) run_jobs(r);
+    JS_FreeValue(r.context, args[0]);
+    // A once-listener may be gone now.
+    signal_listeners_changed(r, JS_UNDEFINED);
+    return;
+  }
+  flush_output();
+  end_by_signal(signal);
+}
+
+void on_wake(uv_async_t* handle) {
+  Runtime& r = *static_cast<Runtime*>(handle->data);
+  loop_guard(r, [&] {
+    std::vector<int> deferred = std::move(r.signals->deferred);
+    r.signals->deferred.clear();
+    for (int signal : deferred) deliver(r, signal);
+    while (int signal = take_pending_signal()) deliver(r, signal);
+  });
+}
+
+// The engine asks this now and then while script code runs: an ending signal
+// nobody listens for stops even an endless loop.
+int on_interrupt(JSRuntime*, void* opaque) {
+  if (!signal_pending()) return 0;
+  Runtime& r = *static_cast<Runtime*>(opaque);
+  SignalEvents& s = *r.signals;
+  return guard_or(r.context, 0, [&] {
+    while (int signal = take_pending_signal()) {
+      if (!s.listened[signal]) {
+        flush_output();
+        end_by_signal(signal);
+      }
+      // Left for the loop to deliver once the script yields, as in Node.
+      s.deferred.push_back(signal);
+      uv_async_send(&s.wake);
+    }
+    return 0;
+  });
+}
+
+void on_libuv_signal(uv_signal_t* handle, int signal) {
+  Runtime& r = *static_cast<Runtime*>(handle->data);
+  loop_guard(r, [&] { deliver(r, signal); });
+}
+
+}  // namespace
+
+int signal_number(std::string_view name) {
+  for (const SignalName& s : kSignals)
+    if (name == s.name) return s.number;
+  return 0;
+}
+
+const char* signal_name(int number) {
+  for (const SignalName& s : kSignals)
+    if (s.number == number) return s.name;
+  return nullptr;
+}
+
+void install_signal_events(Runtime& r) {
+  if (r.signals) return;
+  SignalEvents* s = new SignalEvents;
+  uv_async_init(uv_loop_of(r.context), &s->wake, on_wake);
+  s->wake.data = &r;
+  // Waiting for a signal alone does not keep a run going.
+  uv_unref(reinterpret_cast<uv_handle_t*>(&s->wake));
+  r.signals = s;
+  watch_ending_signals(&s->wake);
+  JS_SetInterruptHandler(r.engine, on_interrupt, &r);
+}
+
+void signal_listeners_changed(Runtime& r, JSValueConst event) {
+  if (!r.signals) return;
+  SignalEvents& s = *r.signals;
+  const char* only = nullptr;
+  if (JS_IsString(event)) {
+    only = JS_ToCString(r.context, event);
+    if (!only) {
+      JS_FreeValue(r.context, JS_GetException(r.context));
+      return;
+    }
+  }
+  for (const SignalName& entry : kSignals) {
+    if (only && std::strcmp(only, entry.name) != 0) continue;
+    bool listened = has_process_listeners(r, entry.name);
+    if (watching_signal(entry.number)) {
+      s.listened[entry.number] = listened;
+      continue;
+    }
+    auto found = s.watchers.find(entry.number);
+    if (listened && found == s.watchers.end()) {
+      uv_signal_t* watcher = new uv_signal_t;
+      uv_signal_init(uv_loop_of(r.context), watcher);
+      watcher->data = &r;
+      if (uv_signal_start(watcher, on_libuv_signal, entry.number) != 0) {
+        // SIGKILL, SIGSTOP and the like cannot be caught; the listener stays unused.
+        uv_close(reinterpret_cast<uv_handle_t*>(watcher),
+                 [](uv_handle_t* h) { delete reinterpret_cast<uv_signal_t*>(h); });
+        continue;
+      }
+      uv_unref(reinterpret_cast<uv_handle_t*>(watcher));
+      s.watchers.emplace(entry.number, watcher);
+    } else if (!listened && found != s.watchers.end()) {
+      uv_close(reinterpret_cast<uv_handle_t*>(found->second),
+               [](uv_handle_t* h) { delete reinterpret_cast<uv_signal_t*>(h); });
+      s.watchers.erase(found);
+    }
+  }
+  if (only) JS_FreeCString(r.context, only);
+}
+
+void free_signal_events(Runtime& r) {
+  if (!r.signals) return;
+  JS_SetInterruptHandler(r.engine, nullptr, nullptr);
+  unwatch_ending_signals();
+  for (auto& [number, watcher] : r.signals->watchers)
+    uv_close(reinterpret_cast<uv_handle_t*>(watcher),
+             [](uv_handle_t* h) { delete reinterpret_cast<uv_signal_t*>(h); });
+  r.signals->watchers.clear();
+  // The async handle lives in SignalEvents: freed once libuv lets go of it.
+  r.signals->wake.data = r.signals;
+  uv_close(reinterpret_cast<uv_handle_t*>(&r.signals->wake),
+           [](uv_handle_t* h) { delete static_cast<SignalEvents*>(h->data); });
+  r.signals = nullptr;
+}
+
+}  // namespace norv

@@ -1,0 +1,31 @@
+// Signals during a run. SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C,
+// Ctrl+Break and closing the console) end the run with the output kept, then
+// as the signal would, even in the middle of an endless loop; a script that
+// listens for one gets it as a process event instead, as do listeners of the
+// other signals (through libuv).
+#pragma once
+
+#include <string_view>
+
+#include "runtime.h"
+
+namespace norv {
+
+// Takes over the ending signals for this run and lets the engine be
+// interrupted by them.
+void install_signal_events(Runtime& r);
+
+// Watches or stops watching the signals whose process listeners changed;
+// `event` is the event name, or undefined for all.
+void signal_listeners_changed(Runtime& r, JSValueConst event);
+
+// Gives the ending signals back; before the loop closes.
+void free_signal_events(Runtime& r);
+
+// The number of a signal by name ("SIGTERM"), 0 when this system has none.
+int signal_number(std::string_view name);
+
+// The name of a signal by number, nullptr when unknown.
+const char* signal_name(int number);
+
+}  // namespace norv
