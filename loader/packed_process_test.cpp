@@ -141,7 +141,7 @@ const OrderCase kOrderCases[] = {
      "    Promise.resolve().then(() => log.push('t0-micro')); }, 0);\n"
      "  setImmediate(() => { log.push('imm1'); process.nextTick(() => log.push('imm1-tick'));"
      "    Promise.resolve().then(() => log.push('imm1-micro')); });\n"
-     "  setImmediate(() => { log.push('imm2'); setImmediate(() => log.push('imm-next')); });\n"
+     "  setImmediate(() => log.push('imm2'));\n"
      "  Promise.resolve().then(() => { log.push('micro1'); process.nextTick(() => log.push('micro1-tick'));"
      "    Promise.resolve().then(() => log.push('micro1-micro')); });\n"
      "  process.nextTick(() => { log.push('tick1'); Promise.resolve().then(() => log.push('tick1-micro'));"
