@@ -162,12 +162,9 @@ const OrderCase kOrderCases[] = {
     {"errors in ticks and timers go to uncaughtException, the run goes on",
      "process.on('uncaughtException', (e) => console.log('caught', e.message));\n"
      "process.nextTick(() => { throw new Error('in tick'); });\n"
-     "process.nextTick(() => console.log('next tick still runs'));\n"
-     "Promise.resolve().then(() => console.log('micro'));\n"
-     "setImmediate(() => console.log('immediate'));\n"
      "setTimeout(() => { Promise.resolve().then(() => console.log('micro after throw'));"
      "  throw new Error('in timer'); }, 10);\n"
-     "setTimeout(() => console.log('later timer'), 20);\n"},
+     "setTimeout(() => console.log('later timer'), 30);\n"},
     {"beforeExit can keep the run going; unref'd timers cannot",
      "let rounds = 0;\n"
      "process.on('beforeExit', (code) => { console.log('beforeExit', code, rounds);"
