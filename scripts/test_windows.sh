@@ -90,7 +90,8 @@ objdump_p() { "$objdump" -p "$1"; }
 imported_dlls() { objdump_p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort; }
 
 # Only Windows' own DLLs and our runtime may be imported: no mingw run-time DLLs.
-system_dlls=" kernel32.dll msvcrt.dll user32.dll bcrypt.dll advapi32.dll shell32.dll ws2_32.dll "
+# libuv (in norvrt.dll) adds psapi, iphlpapi and userenv, all part of Windows.
+system_dlls=" kernel32.dll msvcrt.dll user32.dll bcrypt.dll advapi32.dll shell32.dll ws2_32.dll psapi.dll iphlpapi.dll userenv.dll "
 test_imports() {
   local file dll
   for file in norv_wrapper.exe norv_loader.exe norv_loader_static.exe norvw.exe norvrt.dll; do
@@ -279,9 +280,15 @@ fail();" || return 1
 
 test_deep_recursion() {
   local kind
-  pack_and_run recursion "function down(n) { return n === 0 ? 0 : 1 + down(n + 1); }
+  # The runtime uses the 8 MiB the loader reserves: at least 10,000 frames of a
+  # one-argument function, then the stack error.
+  pack_and_run recursion "let depth = 0;
+function down(n) { depth = n; return n === 0 ? 0 : 1 + down(n + 1); }
+try { down(1); } catch (e) { console.log(depth >= 10000 ? 'deep enough' : 'only ' + depth); }
 down(1);" || return 1
   expect_rc 255 "$work/recursion/wine" || return 1
+  [ "$(head -n 1 "$work/recursion/wine")" = "deep enough" ] ||
+    { why="depth: $(head -n 1 "$work/recursion/wine")"; return 1; }
   grep -Eq 'RangeError|InternalError' "$work/recursion/wine" ||
     { why="no stack error: $(head -c 400 "$work/recursion/wine")"; return 1; }
   # Native frames between the script's frames use more of the machine stack.
@@ -290,6 +297,33 @@ down(1);" || return 1
   expect_rc 255 "$work/recursion-native/wine" || return 1
   grep -Eq 'RangeError|InternalError' "$work/recursion-native/wine" ||
     { why="no stack error: $(head -c 400 "$work/recursion-native/wine")"; return 1; }
+}
+
+# Timers, immediates, ticks and promise jobs on libuv's Windows loop, in the order
+# the native build (and node) runs them.
+test_event_loop() {
+  pack_and_run event-loop "const log = [];
+setTimeout(() => {
+  setTimeout(() => log.push('timeout'), 0);
+  setImmediate(() => { log.push('immediate'); process.nextTick(() => log.push('immediate tick')); });
+  Promise.resolve().then(() => log.push('promise'));
+  process.nextTick(() => log.push('tick'));
+  log.push('sync');
+}, 1);
+const start = Date.now();
+let n = 0;
+const iv = setInterval(() => {
+  if (++n < 3) return;
+  clearInterval(iv);
+  log.push('interval x3');
+  setTimeout(() => { console.log(log.join(', ')); console.log(Date.now() - start >= 15); }, 1);
+}, 5);
+setTimeout(() => log.push('never'), 100000).unref();
+process.on('beforeExit', () => { if (!globalThis.once) { globalThis.once = 1; console.log('beforeExit'); } });" || return 1
+  expect_rc 0 "$work/event-loop/wine" || return 1
+  printf 'sync, tick, promise, immediate, immediate tick, timeout, interval x3\ntrue\nbeforeExit\n' > "$work/event-loop/expected"
+  expect_output "$work/event-loop/expected" "$work/event-loop/wine" &&
+    expect_output "$work/event-loop/native" "$work/event-loop/wine"
 }
 
 test_loader_alone() {
@@ -604,7 +638,8 @@ suite() {
   check "$arch programs in a folder named outside ASCII" test_ansi_folders
   check "$arch no best-fit mapping of file names" test_no_best_fit
   check "$arch failing script exits -1 with the message" test_failing_script
-  check "$arch deep recursion raises a stack error" test_deep_recursion
+  check "$arch deep recursion: 10,000 frames, then a stack error" test_deep_recursion
+  check "$arch event loop on libuv" test_event_loop
   check "$arch loader alone finds no index" test_loader_alone
   [ "$arch" = win32 ] && check "$arch file sizes within their limits" test_sizes
   check "$arch signed packed exe verifies, runs, and a changed module breaks it" test_signed
