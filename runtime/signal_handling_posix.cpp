@@ -1,10 +1,10 @@
+#include "signal_handling.h"
+
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-
-#include "signal_handling.h"
 
 namespace norv {
 namespace {

@@ -1,10 +1,11 @@
+// libuv's header brings winsock2.h, which must come before windows.h.
+#include "signal_handling.h"
+
 #include <windows.h>
 
 #include <signal.h>
 
 #include <atomic>
-
-#include "signal_handling.h"
 
 namespace norv {
 namespace {
