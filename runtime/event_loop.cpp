@@ -162,6 +162,15 @@ JSValue js_timer_to_primitive(JSContext* ctx, JSValueConst this_value, int, JSVa
   return JS_NewUint32(ctx, timer_id(ctx, this_value));
 }
 
+// Function lists: the engine makes each function object on first use.
+const JSCFunctionListEntry kTimerMethods[] = {
+    function_entry("ref", 0, guarded_magic<js_timer_method>, 0),
+    function_entry("unref", 0, guarded_magic<js_timer_method>, 1),
+    function_entry("hasRef", 0, guarded_magic<js_timer_method>, 2),
+    function_entry("refresh", 0, guarded_magic<js_timer_method>, 3),
+    function_entry("[Symbol.toPrimitive]", 1, guarded<js_timer_to_primitive>),
+};
+
 void install_timer_class(Runtime& r) {
   JSContext* ctx = r.context;
   if (timer_class_id == 0) JS_NewClassID(&timer_class_id);
@@ -169,14 +178,7 @@ void install_timer_class(Runtime& r) {
   def.class_name = "Timeout";
   JS_NewClass(r.engine, timer_class_id, &def);
   JSValue proto = JS_NewObject(ctx);
-  const char* names[] = {"ref", "unref", "hasRef", "refresh"};
-  for (int i = 0; i < 4; ++i)
-    JS_SetPropertyStr(ctx, proto, names[i],
-                      JS_NewCFunctionMagic(ctx, guarded_magic<js_timer_method>, names[i], 0, JS_CFUNC_generic_magic, i));
-  JSAtom atom = well_known_symbol(ctx, "toPrimitive");
-  JS_DefinePropertyValue(ctx, proto, atom, JS_NewCFunction(ctx, guarded<js_timer_to_primitive>, "[Symbol.toPrimitive]", 1),
-                         JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
-  JS_FreeAtom(ctx, atom);
+  JS_SetPropertyFunctionList(ctx, proto, kTimerMethods, sizeof kTimerMethods / sizeof kTimerMethods[0]);
   JS_SetClassProto(ctx, timer_class_id, proto);
 }
 
@@ -289,6 +291,16 @@ bool emit_rejections(Runtime& r, bool& emitted) {
 }
 
 
+const JSCFunctionListEntry kTimerGlobals[] = {
+    function_entry("setTimeout", 2, guarded_magic<js_set_timer>, 0),
+    function_entry("setInterval", 2, guarded_magic<js_set_timer>, 1),
+    function_entry("setImmediate", 1, guarded_magic<js_set_timer>, 2),
+    function_entry("clearTimeout", 1, guarded<js_clear_timer>),
+    function_entry("clearInterval", 1, guarded<js_clear_timer>),
+    function_entry("clearImmediate", 1, guarded<js_clear_timer>),
+    function_entry("queueMicrotask", 1, guarded<js_queue_microtask>),
+};
+
 }  // namespace
 
 void install_event_loop(Runtime& r) {
@@ -308,16 +320,7 @@ void install_event_loop(Runtime& r) {
 
   install_timer_class(r);
   JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "setTimeout",
-                    JS_NewCFunctionMagic(ctx, guarded_magic<js_set_timer>, "setTimeout", 2, JS_CFUNC_generic_magic, 0));
-  JS_SetPropertyStr(ctx, global, "setInterval",
-                    JS_NewCFunctionMagic(ctx, guarded_magic<js_set_timer>, "setInterval", 2, JS_CFUNC_generic_magic, 1));
-  JS_SetPropertyStr(ctx, global, "setImmediate",
-                    JS_NewCFunctionMagic(ctx, guarded_magic<js_set_timer>, "setImmediate", 1, JS_CFUNC_generic_magic, 2));
-  for (const char* name : {"clearTimeout", "clearInterval", "clearImmediate"})
-    JS_SetPropertyStr(ctx, global, name, JS_NewCFunction(ctx, guarded<js_clear_timer>, name, 1));
-  JS_SetPropertyStr(ctx, global, "queueMicrotask",
-                    JS_NewCFunction(ctx, guarded<js_queue_microtask>, "queueMicrotask", 1));
+  JS_SetPropertyFunctionList(ctx, global, kTimerGlobals, sizeof kTimerGlobals / sizeof kTimerGlobals[0]);
   JS_FreeValue(ctx, global);
   JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
 }

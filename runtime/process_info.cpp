@@ -110,18 +110,23 @@ JSValue js_kill(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return JS_TRUE;
 }
 
+const JSCFunctionListEntry kProcessFunctions[] = {
+    function_entry("uptime", 0, guarded<js_uptime>),
+    function_entry("kill", 2, guarded<js_kill>),
+};
+
 }  // namespace
 
 void install_process_info(Runtime& r, JSValueConst process) {
   JSContext* ctx = r.context;
+  JS_SetPropertyFunctionList(ctx, process, kProcessFunctions, sizeof kProcessFunctions / sizeof kProcessFunctions[0]);
+  // These two carry a method of their own, so they are made now.
   JSValue hrtime = JS_NewCFunction(ctx, guarded<js_hrtime>, "hrtime", 1);
   JS_SetPropertyStr(ctx, hrtime, "bigint", JS_NewCFunction(ctx, guarded<js_hrtime_bigint>, "bigint", 0));
   JS_SetPropertyStr(ctx, process, "hrtime", hrtime);
-  JS_SetPropertyStr(ctx, process, "uptime", JS_NewCFunction(ctx, guarded<js_uptime>, "uptime", 0));
   JSValue memory_usage = JS_NewCFunction(ctx, guarded<js_memory_usage>, "memoryUsage", 0);
   JS_SetPropertyStr(ctx, memory_usage, "rss", JS_NewCFunction(ctx, guarded<js_memory_usage_rss>, "rss", 0));
   JS_SetPropertyStr(ctx, process, "memoryUsage", memory_usage);
-  JS_SetPropertyStr(ctx, process, "kill", JS_NewCFunction(ctx, guarded<js_kill>, "kill", 2));
   JS_SetPropertyStr(ctx, process, "pid", JS_NewInt32(ctx, uv_os_getpid()));
   JS_SetPropertyStr(ctx, process, "ppid", JS_NewInt32(ctx, uv_os_getppid()));
 }

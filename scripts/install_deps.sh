@@ -23,5 +23,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
 fi
 
-"$repo/scripts/fetch_sources.sh" quickjs
+"$repo/scripts/fetch_sources.sh" quickjs libuv
 "$repo/scripts/install_npm_packages.sh"
