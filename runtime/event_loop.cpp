@@ -35,6 +35,7 @@ struct Tick {
 };
 
 struct EventLoop {
+  bool started = false;  // the libuv loop is set up on first use: hello world needs none
   uv_loop_t uv;
   uv_check_t check;  // runs the immediates after each poll
   uv_idle_t idle;    // active while referenced immediates wait: the poll must not block
@@ -66,6 +67,7 @@ Timer* find_timer(EventLoop& loop, uint32_t id) {
 }
 
 void update_idle(EventLoop& loop) {
+  if (!loop.started) return;
   if (loop.referenced_immediates > 0)
     uv_idle_start(&loop.idle, [](uv_idle_t*) {});
   else
@@ -206,12 +208,13 @@ JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
   for (int i = magic == 2 ? 1 : 2; i < argc; ++i) t->arguments.push_back(JS_DupValue(ctx, argv[i]));
   JS_SetOpaque(object, reinterpret_cast<void*>(static_cast<uintptr_t>(t->id)));
   loop.timers.emplace(t->id, t);
+  uv_loop_t* uv = start_loop(r);
   if (t->immediate) {
     loop.immediates.push_back(t->id);
     ++loop.referenced_immediates;
     update_idle(loop);
   } else {
-    uv_timer_init(&loop.uv, &t->handle);
+    uv_timer_init(uv, &t->handle);
     t->handle.data = t;
     start_timer(t);
   }
@@ -305,19 +308,7 @@ const JSCFunctionListEntry kTimerGlobals[] = {
 
 void install_event_loop(Runtime& r) {
   JSContext* ctx = r.context;
-  EventLoop* loop = new EventLoop;
-  if (uv_loop_init(&loop->uv) != 0) {
-    delete loop;
-    throw std::bad_alloc();
-  }
-  loop->uv.data = &r;
-  r.loop = loop;
-  uv_check_init(&loop->uv, &loop->check);
-  loop->check.data = &r;
-  uv_check_start(&loop->check, on_check);
-  uv_unref(reinterpret_cast<uv_handle_t*>(&loop->check));
-  uv_idle_init(&loop->uv, &loop->idle);
-
+  r.loop = new EventLoop;
   install_timer_class(r);
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyFunctionList(ctx, global, kTimerGlobals, sizeof kTimerGlobals / sizeof kTimerGlobals[0]);
@@ -325,7 +316,29 @@ void install_event_loop(Runtime& r) {
   JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
 }
 
-uv_loop_t* uv_loop_of(JSContext* ctx) { return &runtime_of(ctx).loop->uv; }
+uv_loop_t* start_loop(Runtime& r) {
+  EventLoop& loop = *r.loop;
+  if (loop.started) return &loop.uv;
+  if (uv_loop_init(&loop.uv) != 0) throw std::bad_alloc();
+  loop.started = true;
+  loop.uv.data = &r;
+  uv_check_init(&loop.uv, &loop.check);
+  loop.check.data = &r;
+  uv_check_start(&loop.check, on_check);
+  uv_unref(reinterpret_cast<uv_handle_t*>(&loop.check));
+  uv_idle_init(&loop.uv, &loop.idle);
+  update_idle(loop);
+  attach_signal_wake(r, &loop.uv);
+  return &loop.uv;
+}
+
+uv_loop_t* uv_loop_of(JSContext* ctx) { return start_loop(runtime_of(ctx)); }
+
+bool loop_started(const Runtime& r) { return r.loop && r.loop->started; }
+
+void stop_loop_if_ended(Runtime& r) {
+  if ((r.exiting || !r.error.empty()) && r.loop && r.loop->started) uv_stop(&r.loop->uv);
+}
 
 void invoke_callback(JSContext* ctx, JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv) {
   Runtime& r = runtime_of(ctx);
@@ -342,7 +355,6 @@ void fail_run(Runtime& r, const std::exception* e) {
     bool out_of_memory = !e || dynamic_cast<const std::bad_alloc*>(e);
     r.error = out_of_memory ? "InternalError: out of memory" : e->what();
   }
-  uv_stop(&r.loop->uv);
 }
 
 JSValue js_next_tick(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
@@ -399,15 +411,15 @@ bool run_jobs(Runtime& r, bool microtasks_first) {
 }
 
 void run_event_loop(Runtime& r) {
-  uv_loop_t* uv = &r.loop->uv;
+  EventLoop& loop = *r.loop;
   for (;;) {
-    uv_run(uv, UV_RUN_DEFAULT);
+    if (loop.started) uv_run(&loop.uv, UV_RUN_DEFAULT);
     if (r.exiting || !r.error.empty()) return;
     // Nothing keeps the loop alive: 'beforeExit' listeners may give it more to do.
     if (!has_process_listeners(r, "beforeExit")) return;
     JSValue code = JS_NewInt32(r.context, process_exit_code(r));
     if (!check_result(r, emit_process_event(r, "beforeExit", 1, &code)) || !run_jobs(r)) return;
-    if (!uv_loop_alive(uv)) return;
+    if (!loop.started || !uv_loop_alive(&loop.uv)) return;
   }
 }
 
@@ -451,12 +463,18 @@ void free_event_loop(Runtime& r) {
     for (JSValue& v : tick.arguments) JS_FreeValue(r.context, v);
   }
   loop.ticks.clear();
+  if (!loop.started) return;
   uv_close(reinterpret_cast<uv_handle_t*>(&loop.check), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&loop.idle), nullptr);
 }
 
 void close_event_loop(Runtime& r) {
   if (!r.loop) return;
+  if (!r.loop->started) {
+    delete r.loop;
+    r.loop = nullptr;
+    return;
+  }
   uv_loop_t* uv = &r.loop->uv;
   // Handles nobody closed (their owners' finalizers should have) are closed
   // here; their memory is the owners' to lose.

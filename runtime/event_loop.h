@@ -15,8 +15,10 @@ namespace norv {
 // their clear functions and queueMicrotask, and tracks promise rejections.
 void install_event_loop(Runtime& r);
 
-// The run's libuv loop.
+// The run's libuv loop, set up on first use.
 uv_loop_t* uv_loop_of(JSContext* ctx);
+uv_loop_t* start_loop(Runtime& r);
+bool loop_started(const Runtime& r);
 
 // Calls a JS callback from a libuv callback, with Node's semantics: an
 // exception goes the uncaught-exception path (process 'uncaughtException' or
@@ -29,6 +31,7 @@ void invoke_callback(JSContext* ctx, JSValueConst fn, JSValueConst this_val, int
 // `body`; a thrown exception fails the run. Either way the loop stops once the
 // run has ended (failed, or process.exit).
 void fail_run(Runtime& r, const std::exception* e);
+void stop_loop_if_ended(Runtime& r);
 template <typename Body>
 void loop_guard(Runtime& r, Body&& body) noexcept {
   try {
@@ -38,7 +41,7 @@ void loop_guard(Runtime& r, Body&& body) noexcept {
   } catch (...) {
     fail_run(r, nullptr);
   }
-  if (r.exiting || !r.error.empty()) uv_stop(uv_loop_of(r.context));
+  stop_loop_if_ended(r);
 }
 
 // process.nextTick(fn, ...args).

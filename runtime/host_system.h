@@ -26,6 +26,9 @@ const char* platform_name();
 // The size of the calling thread's stack in bytes; 0 when it cannot be told.
 size_t thread_stack_size();
 
+// The machine's physical memory in bytes; 0 when it cannot be told.
+uint64_t physical_memory();
+
 // How much memory the process may map: its resource limits, or the user
 // address space of a 32-bit process; 0 when unlimited.
 uint64_t address_space_limit();

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,6 +73,14 @@ size_t thread_stack_size() {
   if (pthread_attr_getstack(&attr, &low, &size) != 0) size = 0;
   pthread_attr_destroy(&attr);
   return size;
+}
+
+uint64_t physical_memory() {
+  // sysinfo, not /proc/meminfo: the kernel composes that file on every read,
+  // which costs a hello world measurably.
+  struct sysinfo info;
+  if (sysinfo(&info) != 0) return 0;
+  return static_cast<uint64_t>(info.totalram) * info.mem_unit;
 }
 
 uint64_t address_space_limit() {

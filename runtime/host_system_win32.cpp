@@ -90,6 +90,12 @@ size_t thread_stack_size() {
   return size;
 }
 
+uint64_t physical_memory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 uint64_t address_space_limit() {
   // What a 32-bit process can address (2 or 4 GiB); vast for a 64-bit one.
   MEMORYSTATUSEX status{};

@@ -23,7 +23,7 @@ size_t default_memory_limit(const MemoryFacts& facts) {
 
 MemoryFacts host_memory_facts() {
   MemoryFacts facts;
-  facts.physical = uv_get_total_memory();
+  facts.physical = physical_memory();
   facts.constrained = uv_get_constrained_memory();
   // libuv reports "no cgroup limit" as a huge number.
   if (facts.constrained >= (uint64_t{1} << 62)) facts.constrained = 0;

@@ -15,7 +15,8 @@
 namespace norv {
 
 struct SignalEvents {
-  uv_async_t wake;  // sent by the handler of the ending signals
+  uv_async_t wake;  // sent by the handler of the ending signals, once the loop is set up
+  bool wake_ready = false;
   std::map<int, bool> listened;          // ending signals a script listens for
   std::map<int, uv_signal_t*> watchers;  // other signals listened for, through libuv
   std::vector<int> deferred;             // caught inside script code, for listeners
@@ -165,7 +166,7 @@ int on_interrupt(JSRuntime*, void* opaque) {
       }
       // Left for the loop to deliver once the script yields, as in Node.
       s.deferred.push_back(signal);
-      uv_async_send(&s.wake);
+      if (s.wake_ready) uv_async_send(&s.wake);
     }
     return 0;
   });
@@ -192,14 +193,24 @@ const char* signal_name(int number) {
 
 void install_signal_events(Runtime& r) {
   if (r.signals) return;
-  SignalEvents* s = new SignalEvents;
-  uv_async_init(uv_loop_of(r.context), &s->wake, on_wake);
-  s->wake.data = &r;
-  // Waiting for a signal alone does not keep a run going.
-  uv_unref(reinterpret_cast<uv_handle_t*>(&s->wake));
-  r.signals = s;
-  watch_ending_signals(&s->wake);
+  r.signals = new SignalEvents;
+  watch_ending_signals();
   JS_SetInterruptHandler(r.engine, on_interrupt, &r);
+  // A loop already set up (by a timer of an earlier run) gets the wake now.
+  if (loop_started(r)) attach_signal_wake(r, uv_loop_of(r.context));
+}
+
+void attach_signal_wake(Runtime& r, uv_loop_t* uv) {
+  if (!r.signals || r.signals->wake_ready) return;
+  SignalEvents& s = *r.signals;
+  uv_async_init(uv, &s.wake, on_wake);
+  s.wake.data = &r;
+  // Waiting for a signal alone does not keep a run going.
+  uv_unref(reinterpret_cast<uv_handle_t*>(&s.wake));
+  s.wake_ready = true;
+  set_signal_wake(&s.wake);
+  // Signals that came before the loop was there.
+  if (signal_pending() || !s.deferred.empty()) uv_async_send(&s.wake);
 }
 
 void signal_listeners_changed(Runtime& r, JSValueConst event) {
@@ -216,6 +227,8 @@ void signal_listeners_changed(Runtime& r, JSValueConst event) {
   for (const SignalName& entry : kSignals) {
     if (only && std::strcmp(only, entry.name) != 0) continue;
     bool listened = has_process_listeners(r, entry.name);
+    // Signals reach listeners through the loop.
+    if (listened) uv_loop_of(r.context);
     if (watching_signal(entry.number)) {
       s.listened[entry.number] = listened;
       continue;
@@ -251,9 +264,13 @@ void free_signal_events(Runtime& r) {
              [](uv_handle_t* h) { delete reinterpret_cast<uv_signal_t*>(h); });
   r.signals->watchers.clear();
   // The async handle lives in SignalEvents: freed once libuv lets go of it.
-  r.signals->wake.data = r.signals;
-  uv_close(reinterpret_cast<uv_handle_t*>(&r.signals->wake),
-           [](uv_handle_t* h) { delete static_cast<SignalEvents*>(h->data); });
+  if (r.signals->wake_ready) {
+    r.signals->wake.data = r.signals;
+    uv_close(reinterpret_cast<uv_handle_t*>(&r.signals->wake),
+             [](uv_handle_t* h) { delete static_cast<SignalEvents*>(h->data); });
+  } else {
+    delete r.signals;
+  }
   r.signals = nullptr;
 }
 

@@ -5,6 +5,8 @@
 // other signals (through libuv).
 #pragma once
 
+#include <uv.h>
+
 #include <string_view>
 
 #include "runtime.h"
@@ -14,6 +16,9 @@ namespace norv {
 // Takes over the ending signals for this run and lets the engine be
 // interrupted by them.
 void install_signal_events(Runtime& r);
+
+// Lets the ending signals wake `uv`, the run's loop, now that it is set up.
+void attach_signal_wake(Runtime& r, uv_loop_t* uv);
 
 // Watches or stops watching the signals whose process listeners changed;
 // `event` is the event name, or undefined for all.

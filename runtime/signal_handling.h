@@ -13,8 +13,10 @@ namespace norv {
 bool is_ending_signal(int signal);
 
 // Catches the ending signals that are not ignored; each arrival is recorded
-// and `wake` sent. One run at a time; `unwatch_ending_signals` undoes it.
-void watch_ending_signals(uv_async_t* wake);
+// and, once set_signal_wake has named one, an async handle sent. One run at a
+// time; `unwatch_ending_signals` undoes it.
+void watch_ending_signals();
+void set_signal_wake(uv_async_t* wake);
 void unwatch_ending_signals();
 
 // Whether `signal` is caught by watch_ending_signals (not ignored by the parent).

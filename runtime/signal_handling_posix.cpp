@@ -40,8 +40,10 @@ void on_signal(int signal) {
 
 bool is_ending_signal(int signal) { return index_of(signal) >= 0; }
 
-void watch_ending_signals(uv_async_t* wake) {
-  wake_handle.store(wake);
+void set_signal_wake(uv_async_t* wake) { wake_handle.store(wake); }
+
+void watch_ending_signals() {
+  wake_handle.store(nullptr);
   for (int i = 0; i < kCount; ++i) {
     pending[i] = 0;
     watching[i] = false;

@@ -46,8 +46,10 @@ BOOL WINAPI on_console_event(DWORD type) {
 
 bool is_ending_signal(int signal) { return index_of(signal) >= 0; }
 
-void watch_ending_signals(uv_async_t* wake) {
-  wake_handle.store(wake);
+void set_signal_wake(uv_async_t* wake) { wake_handle.store(wake); }
+
+void watch_ending_signals() {
+  wake_handle.store(nullptr);
   for (auto& p : pending) p.store(false);
   watching = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
