@@ -127,30 +127,15 @@ class PackedProcess : public ::testing::Test {
   fs::path root_;
 };
 
-// Scripts whose output depends only on the order in which callbacks run.
+// Scripts whose output depends only on the order in which callbacks run, where
+// the JavaScript behaviour tests (runtime/test/js/timers.js) cannot go: an ES
+// main module (node takes it as app.mjs) and uncaught errors.
 struct OrderCase {
   const char* name;
   const char* source;
 };
 
 const OrderCase kOrderCases[] = {
-    {"ticks before promise jobs, phases inside a timer",
-     "const log = [];\n"
-     "setTimeout(() => {\n"
-     "  setTimeout(() => { log.push('t0'); process.nextTick(() => log.push('t0-tick'));"
-     "    Promise.resolve().then(() => log.push('t0-micro')); }, 0);\n"
-     "  setImmediate(() => { log.push('imm1'); process.nextTick(() => log.push('imm1-tick'));"
-     "    Promise.resolve().then(() => log.push('imm1-micro')); });\n"
-     "  setImmediate(() => log.push('imm2'));\n"
-     "  Promise.resolve().then(() => { log.push('micro1'); process.nextTick(() => log.push('micro1-tick'));"
-     "    Promise.resolve().then(() => log.push('micro1-micro')); });\n"
-     "  process.nextTick(() => { log.push('tick1'); Promise.resolve().then(() => log.push('tick1-micro'));"
-     "    process.nextTick(() => log.push('tick1-tick')); });\n"
-     "  process.nextTick((a, b) => log.push('tick2 ' + a + b), 'x', 'y');\n"
-     "  queueMicrotask(() => log.push('qm'));\n"
-     "  log.push('sync');\n"
-     "}, 1);\n"
-     "setTimeout(() => console.log(log.join(' ')), 60);\n"},
     {"an ES main module runs its microtasks first",
      "export {};\n"
      "const log = [];\n"
@@ -165,36 +150,6 @@ const OrderCase kOrderCases[] = {
      "setTimeout(() => { Promise.resolve().then(() => console.log('micro after throw'));"
      "  throw new Error('in timer'); }, 10);\n"
      "setTimeout(() => console.log('later timer'), 30);\n"},
-    {"beforeExit can keep the run going; unref'd timers cannot",
-     "let rounds = 0;\n"
-     "process.on('beforeExit', (code) => { console.log('beforeExit', code, rounds);"
-     "  if (rounds++ < 2) setTimeout(() => console.log('timer from beforeExit'), 1); });\n"
-     "process.on('exit', (code) => console.log('exit', code));\n"
-     "setTimeout(() => console.log('never'), 100000).unref();\n"
-     "const t = setInterval(() => {}, 1000); console.log(t.hasRef()); t.unref(); console.log(t.hasRef());\n"
-     "process.exitCode = 4;\n"},
-    {"refresh restarts a timer; a timer cleared by a sibling does not run",
-     "const start = Date.now();\n"
-     "const t = setTimeout(() => console.log('refreshed ran late', Date.now() - start >= 70), 50);\n"
-     "setTimeout(() => t.refresh(), 30);\n"
-     "let second;\n"
-     "setTimeout(() => clearTimeout(second), 5);\n"
-     "second = setTimeout(() => console.log('cleared but ran'), 5);\n"},
-    {"process information",
-     "const [s, ns] = process.hrtime(); console.log(typeof s, typeof ns, ns < 1e9);\n"
-     "const d = process.hrtime([s, ns]); console.log(d[0] === 0 && d[1] >= 0);\n"
-     "console.log(typeof process.hrtime.bigint(), process.hrtime.bigint() > 0n);\n"
-     "try { process.hrtime([1]); } catch (e) { console.log(e.name, e.code, e.message); }\n"
-     "const u = process.uptime(); console.log(typeof u, u >= 0 && u < 10);\n"
-     "const m = process.memoryUsage(); console.log(Object.keys(m).join(), m.rss > m.heapUsed, m.heapTotal >= m.heapUsed);\n"
-     "console.log(process.memoryUsage.rss() > 1e6);\n"
-     "console.log(Number.isInteger(process.pid), process.pid > 0, process.ppid > 0, process.pid !== process.ppid);\n"
-     "console.log(process.kill(process.pid, 0));\n"
-     "try { process.kill(process.pid, 'SIGNOPE'); } catch (e) { console.log(e.name, e.code, e.message); }\n"
-     "try { process.kill(2147483646, 'SIGTERM'); } catch (e) { console.log(e.code, e.syscall, e.message, e.errno); }\n"
-     "process.on('SIGUSR2', (name, n) => { console.log('got', name, n); process.removeAllListeners('SIGUSR2'); });\n"
-     "process.kill(process.pid, 'SIGUSR2');\n"
-     "setTimeout(() => console.log('done'), 50);\n"},
 };
 
 TEST_F(PackedProcess, OrderOfCallbacksIsNodes) {

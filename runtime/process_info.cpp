@@ -77,8 +77,10 @@ JSValue js_memory_usage_rss(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 
 // process.kill(pid, signal = 'SIGTERM'): a name or a number; 0 only checks the process exists.
 JSValue js_kill(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  // Like Node, anything that equals its own 32-bit integer ('12' too).
   double pid = 0;
-  if (argc < 1 || !JS_IsNumber(argv[0]) || JS_ToFloat64(ctx, &pid, argv[0]) || pid != static_cast<int>(pid))
+  if (argc < 1 || JS_ToFloat64(ctx, &pid, argv[0]) || !(pid >= INT32_MIN && pid <= INT32_MAX) ||
+      pid != static_cast<int>(pid))
     return throw_error(ctx, "The \"pid\" argument must be of type number.", "ERR_INVALID_ARG_TYPE",
                        ErrorKind::TypeError);
   int signal = signal_number("SIGTERM");
