@@ -218,6 +218,9 @@ TEST_F(PackedProcess, AScriptThatListensForTheSignalKeepsRunning) {
 }
 
 TEST_F(PackedProcess, AnAllocationLoopEndsWithOutOfMemoryWithinTheDefaultLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory needs more than an address-space limit allows";
+#endif
   // The process may map 1 GiB: the engine's default share of it runs out first,
   // while memoryUsage() keeps telling the truth about the heap.
   const Child child = run(pack("const keep = [];\n"

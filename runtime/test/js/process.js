@@ -34,13 +34,19 @@ throws(() => process.kill(2147483646, 'SIGTERM'), { code: 'ESRCH', syscall: 'kil
 
 // A listened signal becomes an event with its name and number; a script that
 // listens keeps running.
-let got = [];
-process.on('SIGUSR2', (name, number) => got.push(name + ' ' + number));
-process.once('SIGINT', (name) => got.push(name));
+const got = [];
+const give_up = setTimeout(() => eq(got.join(), 'both signals', 'signal events'), 10000);
+function received(what) {
+  got.push(what);
+  if (got.length < 2) return;
+  clearTimeout(give_up);
+  eq(got.sort().join(), 'SIGINT,SIGUSR2 12', 'signal events');
+  setImmediate(() => {
+    eq(process.listenerCount('SIGINT'), 0, 'a once listener is gone after its signal');
+    process.removeAllListeners('SIGUSR2');
+  });
+}
+process.on('SIGUSR2', (name, number) => received(name + ' ' + number));
+process.once('SIGINT', (name) => received(name));
 process.kill(process.pid, 'SIGUSR2');
 process.kill(process.pid, 'SIGINT');
-setTimeout(() => {
-  eq(got.sort().join(), 'SIGINT,SIGUSR2 12', 'signal events');
-  eq(process.listenerCount('SIGINT'), 0, 'a once listener is gone after its signal');
-  process.removeAllListeners('SIGUSR2');
-}, 50);
