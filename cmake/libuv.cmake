@@ -45,6 +45,14 @@ if(WIN32)
     win/tcp.c win/tty.c win/udp.c win/util.c win/winapi.c win/winsock.c)
   set(libuv_defines WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0602)
   set(libuv_libraries psapi user32 advapi32 iphlpapi userenv ws2_32)
+  # mingw puts zero-initialised data in its own .data$ section under
+  # -fdata-sections: libuv's 2.6 MB file-descriptor table would fill the DLL.
+  set(libuv_options -fno-data-sections)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+    # As for QuickJS: the PE linker keeps every function that has unwind
+    # tables, and no C++ exception passes through libuv.
+    list(APPEND libuv_options -fno-asynchronous-unwind-tables)
+  endif()
 else()
   list(APPEND libuv_sources
     unix/async.c unix/core.c unix/dl.c unix/fs.c unix/getaddrinfo.c unix/getnameinfo.c
@@ -61,7 +69,7 @@ target_include_directories(libuv SYSTEM PUBLIC "${libuv_dir}/include" PRIVATE "$
 target_compile_definitions(libuv PRIVATE ${libuv_defines})
 set_target_properties(libuv PROPERTIES C_STANDARD 90 C_EXTENSIONS ON C_VISIBILITY_PRESET hidden
                                        POSITION_INDEPENDENT_CODE ON)
-# Third-party code: none of our warning flags, the library's own optimisation
-# even in debug builds.
-target_compile_options(libuv PRIVATE -w $<$<CONFIG:Debug>:-O1>)
+# Third-party code: none of our warning flags; -O2 as libuv's own release
+# build has it (-O1 in debug builds, or sanitizer builds crawl).
+target_compile_options(libuv PRIVATE -w $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release>:-O2> ${libuv_options})
 target_link_libraries(libuv PUBLIC ${libuv_libraries})
