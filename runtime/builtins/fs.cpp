@@ -57,6 +57,7 @@ struct FsJob {
   std::vector<std::pair<std::string, int>> entries;
   char* file = nullptr;     // readFile: malloc'd, handed to the ArrayBuffer
   size_t file_size = 0;
+  uint64_t too_large = 0;   // readFile: the size of a file larger than a read may be
 
   // The asynchronous form. `ctx` is null once the runtime has gone: the job
   // then only finishes its system call and is freed.
@@ -117,6 +118,9 @@ bool sync_call(FsJob& job, const char* syscall, F&& call) {
   return true;
 }
 
+// The most one read may ask for, and so the largest file readFile reads, as in Node.
+constexpr uint64_t kMaxRead = 2147483647;
+
 // Reads a whole file: sized by fstat when it is a regular file, else in chunks
 // until the end (pipes, /proc files).
 void read_whole_file(FsJob& job) {
@@ -141,6 +145,9 @@ void read_whole_file(FsJob& job) {
   if (r < 0) {
     job.result = r;
     job.syscall = "fstat";
+  } else if (regular && size > kMaxRead) {
+    job.too_large = size;
+    job.result = UV_EFBIG;
   } else {
     size_t capacity = regular && size > 0 ? static_cast<size_t>(size) : 64 * 1024;
     size_t used = 0;
@@ -153,6 +160,13 @@ void read_whole_file(FsJob& job) {
       if (used == capacity) {
         // A regular file read to its size is done; anything else may go on.
         if (regular && size > 0) break;
+        if (capacity > kMaxRead / 2) {
+          std::free(bytes);
+          bytes = nullptr;
+          job.too_large = used;
+          job.result = UV_EFBIG;
+          break;
+        }
         capacity *= 2;
         char* grown = static_cast<char*>(std::realloc(bytes, capacity));
         if (!grown) {
@@ -316,6 +330,9 @@ JSValue string_value(JSContext* ctx, const std::string& s) {
 // The error of a failed job, or JS_UNDEFINED when it succeeded.
 JSValue job_error(JSContext* ctx, FsJob& job) {
   if (job.result >= 0) return JS_UNDEFINED;
+  if (job.too_large)
+    return new_error(ctx, "File size (" + std::to_string(job.too_large) + ") is greater than 2 GiB",
+                     "ERR_FS_FILE_TOO_LARGE", ErrorKind::RangeError);
   bool two_paths = job.op == Op::Rename || job.op == Op::CopyFile || job.op == Op::Symlink;
   const char* path = job.error_path && !job.path.empty() && job.fd < 0 ? job.path.c_str() : nullptr;
   return make_system_error(ctx, static_cast<int>(job.result), job.syscall, path,
