@@ -3,9 +3,7 @@
 // here first for reading calls, with absolute paths, only when `packed` is true.
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include <uv.h>
 
@@ -18,25 +16,25 @@
 namespace norv {
 namespace {
 
-std::optional<std::string> packed_file(JSContext* ctx, JSValueConst path) {
+// The packed file at `path`, in the provider's block (null when none).
+SourceText packed_file(JSContext* ctx, JSValueConst path) {
   size_t n;
   const char* s = JS_ToCStringLen(ctx, &n, path);
   if (!s) throw ScriptException();
   std::string absolute(s, n);
   JS_FreeCString(ctx, s);
-  return read_packed_file(runtime_of(ctx), absolute);
+  return take_packed_file(runtime_of(ctx), absolute);
 }
 
 // packedRead(absolutePath): the packed bytes as an ArrayBuffer, or undefined.
+// The ArrayBuffer takes the provider's block over rather than a copy of it.
 JSValue js_packed_read(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  auto text = packed_file(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-  if (!text) return JS_UNDEFINED;
-  // The ArrayBuffer takes the string's bytes over rather than a copy of them.
-  auto* owned = new std::string(std::move(*text));
+  SourceText text = packed_file(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  if (!text.block) return JS_UNDEFINED;
   JSValue buffer = JS_NewArrayBuffer(
-      ctx, reinterpret_cast<uint8_t*>(owned->data()), owned->size(),
-      [](JSRuntime*, void* opaque, void*) { delete static_cast<std::string*>(opaque); }, owned, false);
-  if (JS_IsException(buffer)) delete owned;
+      ctx, reinterpret_cast<uint8_t*>(text.block), text.size,
+      [](JSRuntime*, void*, void* ptr) { std::free(ptr); }, nullptr, false);
+  if (JS_IsException(buffer)) std::free(text.block);
   return buffer;
 }
 
@@ -44,8 +42,10 @@ JSValue js_packed_read(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
 // undefined. A packed file has the executable's times and owner, its own
 // size, and is a read-only regular file.
 JSValue js_packed_stat(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  auto text = packed_file(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-  if (!text) return JS_UNDEFINED;
+  SourceText text = packed_file(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  if (!text.block) return JS_UNDEFINED;
+  size_t size = text.size;
+  std::free(text.block);
   uv_fs_t req;
   std::string exe = own_executable_path();
   int r = uv_fs_stat(nullptr, &req, exe.c_str(), nullptr);
@@ -55,8 +55,8 @@ JSValue js_packed_stat(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   s.st_mode = 0100000 | (s.st_mode & 0444);
   s.st_nlink = 1;
   s.st_ino = 0;
-  s.st_size = text->size();
-  s.st_blocks = (text->size() + 511) / 512;
+  s.st_size = size;
+  s.st_blocks = (size + 511) / 512;
   return fs_stat_array(ctx, s);
 }
 
