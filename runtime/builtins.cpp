@@ -10,6 +10,7 @@
 namespace norv {
 
 JSValue init_buffer_binding(JSContext* ctx);
+JSValue init_fs_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
 
 namespace {
@@ -25,6 +26,9 @@ const BuiltinModule kBuiltins[] = {
     {"internal/structured_clone", nullptr},
     {"stream", nullptr},
     {"stream/promises", nullptr},
+    {"fs", init_fs_binding},
+    {"fs/promises", nullptr},
+    {"internal/fs/streams", nullptr},
     {"util", init_util_binding},
     {"assert", nullptr},
     {"assert/strict", nullptr},

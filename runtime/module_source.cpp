@@ -225,19 +225,24 @@ std::string path_folder(std::string_view path) {
   return std::string(path.substr(0, i - 1));
 }
 
-std::optional<std::string> read_packed_file(Runtime& r, const std::string& absolute_path) {
+SourceText take_packed_file(Runtime& r, const std::string& absolute_path) {
   const ModuleSource& source = r.source;
-  if (!source.packed) return std::nullopt;
+  if (!source.packed) return {};
   std::string folder = path_folder(own_executable_path());
   if (absolute_path.size() <= folder.size() + 1 || !absolute_path.starts_with(folder) ||
       !is_separator(absolute_path[folder.size()]))
-    return std::nullopt;
+    return {};
   std::string name = absolute_path.substr(folder.size());
   for (char& c : name)
     if (c == '\\') c = '/';
   // Files packed under their full names first, then a module named without ".js".
   SourceText text = ask_provider(source, name);
   if (!text.block && name.ends_with(".js")) text = ask_provider(source, name.substr(0, name.size() - 3));
+  return text;
+}
+
+std::optional<std::string> read_packed_file(Runtime& r, const std::string& absolute_path) {
+  SourceText text = take_packed_file(r, absolute_path);
   if (!text.block) return std::nullopt;
   std::string out(text.block, text.size);
   std::free(text.block);

@@ -78,4 +78,8 @@ std::string path_folder(std::string_view path);
 // such file was packed.
 std::optional<std::string> read_packed_file(Runtime& r, const std::string& absolute_path);
 
+// The same without a copy: the provider's own block, which the caller frees
+// with std::free; a null block where read_packed_file gives nullopt.
+SourceText take_packed_file(Runtime& r, const std::string& absolute_path);
+
 }  // namespace norv

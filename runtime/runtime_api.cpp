@@ -5,6 +5,7 @@
 #include <new>
 
 #include "builtins.h"
+#include "builtins/fs.h"
 #include "console.h"
 #include "engine_memory.h"
 #include "error_message.h"
@@ -48,6 +49,7 @@ void destroy(Runtime* r) {
   if (r->context) {
     free_signal_events(*r);
     free_event_loop(*r);
+    free_fs_jobs(r->context);
     free_modules(*r);
     free_process_events(*r);
     free_process(*r);

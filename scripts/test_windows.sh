@@ -326,6 +326,29 @@ process.on('beforeExit', () => { if (!globalThis.once) { globalThis.once = 1; co
     expect_output "$work/event-loop/native" "$work/event-loop/wine"
 }
 
+# fs through libuv: file names outside ASCII are UTF-8 strings to scripts, as on Linux.
+test_fs_utf8_paths() {
+  pack_and_run fs "const fs = require('fs');
+const path = require('path');
+const dir = path.join(path.dirname(process.argv[0]), 'files');
+const name = path.join(dir, 'zażółć-ファイル.txt');
+console.log(fs.mkdirSync(path.join(dir, 'a', 'b'), { recursive: true }) === dir);
+fs.writeFileSync(name, 'é\\n');
+console.log(fs.readFileSync(name, 'utf8') === 'é\\n', fs.statSync(name).size, fs.existsSync(name));
+console.log(fs.readdirSync(dir).join());
+fs.renameSync(name, name + '2');
+console.log(fs.existsSync(name), fs.existsSync(name + '2'));
+try { fs.readFileSync(path.join(dir, 'missing.txt')); } catch (e) { console.log(e.code, e.syscall); }
+fs.promises.readFile(name + '2', 'utf8').then((text) => {
+  console.log('promise', text === 'é\\n');
+  fs.rmSync(dir, { recursive: true });
+  console.log(fs.existsSync(dir));
+});" || return 1
+  expect_rc 0 "$work/fs/wine" || return 1
+  grep -q '^false$' "$work/fs/wine" || { why="output: $(head -c 400 "$work/fs/wine")"; return 1; }
+  expect_output "$work/fs/native" "$work/fs/wine"
+}
+
 test_loader_alone() {
   local d="$work/loader-alone"
   mkdir -p "$d"
@@ -650,6 +673,7 @@ suite() {
   check "$arch non-ASCII arguments in process.argv" test_unicode_arguments
   check "$arch packed app with a package's exports and a JSON module" test_packed_package_app
   check "$arch norvw: backslashes separate and cannot leave the app's folder" test_norvw_backslash
+  check "$arch fs with file names outside ASCII" test_fs_utf8_paths
   check "$arch norvw usage line" test_norvw_usage
   check "$arch norvw runs a script" test_norvw_runs
   check "$arch norvw error message box" test_norvw_error_box

@@ -1,0 +1,78 @@
+// Packed files as `fs` sees them: in a packed executable, the files packed from
+// the app's folder read as if they lay beside the executable. The JS half asks
+// here first for reading calls, with absolute paths, only when `packed` is true.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <uv.h>
+
+#include "builtins/fs.h"
+#include "js_value.h"
+#include "module_source.h"
+#include "own_path.h"
+#include "runtime.h"
+
+namespace norv {
+namespace {
+
+// The packed file at `path`, in the provider's block (null when none).
+SourceText packed_file(JSContext* ctx, JSValueConst path) {
+  size_t n;
+  const char* s = JS_ToCStringLen(ctx, &n, path);
+  if (!s) throw ScriptException();
+  std::string absolute(s, n);
+  JS_FreeCString(ctx, s);
+  return take_packed_file(runtime_of(ctx), absolute);
+}
+
+// packedRead(absolutePath): the packed bytes as an ArrayBuffer, or undefined.
+// The ArrayBuffer takes the provider's block over rather than a copy of it.
+JSValue js_packed_read(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  SourceText text = packed_file(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  if (!text.block) return JS_UNDEFINED;
+  JSValue buffer = JS_NewArrayBuffer(
+      ctx, reinterpret_cast<uint8_t*>(text.block), text.size,
+      [](JSRuntime*, void*, void* ptr) { std::free(ptr); }, nullptr, false);
+  if (JS_IsException(buffer)) std::free(text.block);
+  return buffer;
+}
+
+// packedStat(absolutePath): a stat array as the native stat gives, or
+// undefined. A packed file has the executable's times and owner, its own
+// size, and is a read-only regular file.
+JSValue js_packed_stat(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  SourceText text = packed_file(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  if (!text.block) return JS_UNDEFINED;
+  size_t size = text.size;
+  std::free(text.block);
+  uv_fs_t req;
+  std::string exe = own_executable_path();
+  int r = uv_fs_stat(nullptr, &req, exe.c_str(), nullptr);
+  uv_stat_t s = req.statbuf;
+  uv_fs_req_cleanup(&req);
+  if (r < 0) std::memset(&s, 0, sizeof s);
+  s.st_mode = 0100000 | (s.st_mode & 0444);
+  s.st_nlink = 1;
+  s.st_ino = 0;
+  s.st_size = size;
+  s.st_blocks = (size + 511) / 512;
+  return fs_stat_array(ctx, s);
+}
+
+const JSCFunctionListEntry kPackedFunctions[] = {
+    function_entry("packedRead", 1, guarded<js_packed_read>),
+    function_entry("packedStat", 1, guarded<js_packed_stat>),
+};
+
+}  // namespace
+
+void install_packed_files(JSContext* ctx, JSValueConst binding) {
+  bool packed = runtime_of(ctx).source.packed;
+  JS_SetPropertyStr(ctx, binding, "packed", JS_NewBool(ctx, packed));
+  if (packed)
+    JS_SetPropertyFunctionList(ctx, binding, kPackedFunctions,
+                               sizeof kPackedFunctions / sizeof kPackedFunctions[0]);
+}
+
+}  // namespace norv
