@@ -12,6 +12,9 @@ namespace norv {
 JSValue init_buffer_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
+JSValue init_child_process_binding(JSContext* ctx);
+JSValue init_os_binding(JSContext* ctx);
+JSValue init_tty_binding(JSContext* ctx);
 
 namespace {
 
@@ -30,6 +33,9 @@ const BuiltinModule kBuiltins[] = {
     {"fs/promises", nullptr},
     {"internal/fs/streams", nullptr},
     {"util", init_util_binding},
+    {"child_process", init_child_process_binding},
+    {"os", init_os_binding},
+    {"tty", init_tty_binding},
     {"assert", nullptr},
     {"assert/strict", nullptr},
     {"events", nullptr},
