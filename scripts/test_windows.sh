@@ -349,6 +349,57 @@ fs.promises.readFile(name + '2', 'utf8').then((text) => {
   expect_output "$work/fs/native" "$work/fs/wine"
 }
 
+# A packed command-line tool of two modules: reads the file named on its command
+# line, upper-cases it through a Transform stream into another file, shows it
+# through the shell (cmd.exe under Wine), passes awkward arguments to a child
+# (itself) through libuv's quoting, and reports a missing program as Node does.
+test_packed_cli() {
+  local d="$work/cli"
+  mkdir -p "$d/app/lib"
+  cat > "$d/app/main.js" <<'JS'
+const fs = require('fs');
+const { Transform, pipeline } = require('stream');
+const cp = require('child_process');
+const { upcase } = require('./lib/upcase');
+const args = process.argv.slice(2);
+if (args[0] === '--echo') {
+  console.log(JSON.stringify(args.slice(1)));
+  process.exit(0);
+}
+const [input, output] = args;
+pipeline(fs.createReadStream(input), new Transform({ transform: upcase }), fs.createWriteStream(output), (err) => {
+  if (err) {
+    console.log(`cannot convert: ${err.code}`);
+    process.exitCode = 2;
+    return;
+  }
+  cp.exec(process.platform === 'win32' ? `type ${output}` : `cat ${output}`, (error, stdout) => {
+    console.log(`shell saw: ${error ? error.message : stdout.trim()}`);
+    const echoed = cp.execFileSync(process.argv[0], ['--echo', 'a b', 'c"d', 'e\\', ''], { encoding: 'utf8' });
+    console.log(`arguments: ${echoed.trim()}`);
+    const missing = cp.spawnSync('no-such-program-x');
+    console.log(`missing: ${missing.error.code} ${missing.error.syscall}`);
+  });
+});
+JS
+  cat > "$d/app/lib/upcase.js" <<'JS'
+exports.upcase = (chunk, encoding, callback) => callback(null, chunk.toString().toUpperCase());
+JS
+  "$native/norv_wrapper" -l "$bin/norv_loader.exe" "$d/app/main.js" "$d/upcase.exe" > /dev/null &&
+    "$native/norv_wrapper" -l "$native/norv_loader" "$d/app/main.js" "$d/upcase-native" > /dev/null ||
+    { why="packing failed"; return 1; }
+  cp "$bin/norvrt.dll" "$native/libnorvrt.so" "$d/"
+  printf 'hello wine\n' > "$d/in.txt"
+  (cd "$d" && ./upcase-native in.txt native-out.txt > native < /dev/null 2> native.err)
+  run_in "$d" "$d/wine" upcase.exe in.txt out.txt
+  expect_rc 0 "$d/wine" || return 1
+  printf 'shell saw: HELLO WINE\narguments: ["a b","c\\"d","e\\\\",""]\nmissing: ENOENT spawnSync no-such-program-x\n' > "$d/expected"
+  expect_output "$d/expected" "$d/wine" && expect_output "$d/native" "$d/wine" || return 1
+  run_in "$d" "$d/missing" upcase.exe none.txt out.txt
+  expect_rc 2 "$d/missing" || return 1
+  [ "$(cat "$d/missing")" = "cannot convert: ENOENT" ] || { why="missing input: $(cat "$d/missing")"; return 1; }
+}
+
 test_loader_alone() {
   local d="$work/loader-alone"
   mkdir -p "$d"
@@ -663,6 +714,7 @@ suite() {
   check "$arch failing script exits -1 with the message" test_failing_script
   check "$arch deep recursion: 10,000 frames, then a stack error" test_deep_recursion
   check "$arch event loop on libuv" test_event_loop
+  check "$arch packed tool: files, a Transform stream, child processes" test_packed_cli
   check "$arch loader alone finds no index" test_loader_alone
   [ "$arch" = win32 ] && check "$arch file sizes within their limits" test_sizes
   check "$arch signed packed exe verifies, runs, and a changed module breaks it" test_signed

@@ -1,6 +1,6 @@
 // The native half of `os`: libuv's view of the machine, one function a query.
 // The JS half shapes the results as Node does.
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include <uv.h>
