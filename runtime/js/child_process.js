@@ -5,7 +5,8 @@ const EventEmitter = require('events');
 const { Readable, Writable } = require('stream');
 const { Buffer } = require('buffer');
 const {
-  codes, makeNodeError, validateString, validateObject, validateFunction, validateBoolean,
+  codes, makeNodeError, validateString, validateObject, validateFunction, validateBoolean, validateAbortSignal,
+  AbortError,
 } = require('internal/errors');
 const { ERR_INVALID_ARG_TYPE, ERR_INVALID_ARG_VALUE, ERR_OUT_OF_RANGE } = codes;
 
@@ -409,8 +410,19 @@ function spawn(file, args, options) {
   options = normalizeSpawnArguments(file, args, options);
   validateTimeout(options.timeout);
   const killSignal = sanitizeKillSignal(options.killSignal);
+  validateAbortSignal(options.signal, 'options.signal');
   const child = new ChildProcess();
   child.spawn(options);
+  if (options.signal) {
+    const signal = options.signal;
+    const onAbort = () => abortChildProcess(child, killSignal, signal.reason);
+    if (signal.aborted) {
+      process.nextTick(onAbort);
+    } else {
+      signal.addEventListener('abort', onAbort, { once: true });
+      child.once('exit', () => signal.removeEventListener('abort', onAbort));
+    }
+  }
   if (options.timeout > 0) {
     let timeoutId = setTimeout(() => {
       if (timeoutId) {
@@ -430,6 +442,14 @@ function spawn(file, args, options) {
     });
   }
   return child;
+}
+
+function abortChildProcess(child, killSignal, reason) {
+  try {
+    if (child.kill(killSignal)) child.emit('error', new AbortError(undefined, { cause: reason }));
+  } catch (err) {
+    child.emit('error', err);
+  }
 }
 
 function normalizeExecArgs(command, options, callback) {
