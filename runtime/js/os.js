@@ -104,7 +104,7 @@ const constants = {
 };
 
 module.exports = {
-  arch: () => process.arch,
+  arch: () => binding.arch,
   availableParallelism: binding.availableParallelism,
   cpus: binding.cpus,
   endianness: () => 'LE',
@@ -119,7 +119,8 @@ module.exports = {
   setPriority,
   tmpdir,
   totalmem: binding.totalmem,
-  type: () => uname(0),
+  // MinGW's libuv says "MINGW32_NT-10.0" where Node, built with MSVC, says this.
+  type: () => (isWindows ? 'Windows_NT' : uname(0)),
   userInfo,
   uptime: binding.uptime,
   version: () => uname(2),
