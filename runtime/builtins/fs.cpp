@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -85,7 +84,20 @@ struct FsJob {
 
 // The jobs on the thread pool, by runtime, so that a runtime that ends with
 // some still running lets go of them before its engine goes.
-std::mutex pending_mutex;
+// libuv's mutex rather than std::mutex, which mingw's win32 thread model lacks.
+uv_mutex_t* pending_mutex() {
+  static uv_mutex_t mutex;
+  static uv_once_t once = UV_ONCE_INIT;
+  uv_once(&once, [] { uv_mutex_init(&mutex); });
+  return &mutex;
+}
+
+struct PendingLock {
+  PendingLock() { uv_mutex_lock(pending_mutex()); }
+  ~PendingLock() { uv_mutex_unlock(pending_mutex()); }
+  PendingLock(const PendingLock&) = delete;
+  PendingLock& operator=(const PendingLock&) = delete;
+};
 std::unordered_map<JSContext*, std::unordered_set<FsJob*>> pending_jobs;
 
 // Runs one uv_fs_* call synchronously (no loop, no callback) and keeps its
@@ -388,7 +400,7 @@ void finish(uv_work_t* work, int status) {
   JSContext* ctx = job->ctx;
   if (!ctx) return;
   {
-    std::lock_guard<std::mutex> lock(pending_mutex);
+    PendingLock lock;
     pending_jobs[ctx].erase(job.get());
   }
   if (status < 0 && job->result >= 0) {
@@ -441,13 +453,13 @@ JSValue start(JSContext* ctx, std::unique_ptr<FsJob> job, JSValueConst callback)
   job->callback = JS_DupValue(ctx, callback);
   job->work.data = job.get();
   {
-    std::lock_guard<std::mutex> lock(pending_mutex);
+    PendingLock lock;
     pending_jobs[ctx].insert(job.get());
   }
   int r = uv_queue_work(uv_loop_of(ctx), &job->work,
                         [](uv_work_t* w) { run(*static_cast<FsJob*>(w->data)); }, finish);
   if (r < 0) {
-    std::lock_guard<std::mutex> lock(pending_mutex);
+    PendingLock lock;
     pending_jobs[ctx].erase(job.get());
     return throw_system_error(ctx, r, "uv_queue_work");
   }
@@ -643,7 +655,7 @@ const JSCFunctionListEntry kFsFunctions[] = {
 void free_fs_jobs(JSContext* ctx) {
   std::unordered_set<FsJob*> jobs;
   {
-    std::lock_guard<std::mutex> lock(pending_mutex);
+    PendingLock lock;
     auto found = pending_jobs.find(ctx);
     if (found == pending_jobs.end()) return;
     jobs.swap(found->second);
