@@ -10,8 +10,10 @@
 namespace norv {
 
 JSValue init_buffer_binding(JSContext* ctx);
+JSValue init_crypto_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
+JSValue init_zlib_binding(JSContext* ctx);
 
 namespace {
 
@@ -31,12 +33,14 @@ const BuiltinModule kBuiltins[] = {
     {"internal/fs/streams", nullptr},
     {"util", init_util_binding},
     {"assert", nullptr},
+    {"crypto", init_crypto_binding},
     {"assert/strict", nullptr},
     {"events", nullptr},
     {"path", nullptr},
     {"querystring", nullptr},
     {"string_decoder", nullptr},
     {"timers/promises", nullptr},
+    {"zlib", init_zlib_binding},
     {"internal/assert_message", nullptr},
     {"internal/deep_equal", nullptr},
     {"internal/errors", nullptr},
@@ -52,6 +56,7 @@ const LazyGlobal kLazyGlobals[] = {
     {"TextEncoder", "internal/encoding", "TextEncoder"},
     {"TextDecoder", "internal/encoding", "TextDecoder"},
     {"structuredClone", "internal/structured_clone", "structuredClone"},
+    {"crypto", "crypto", "webcrypto"},
 };
 
 constexpr std::string_view kNodePrefix = "node:";
