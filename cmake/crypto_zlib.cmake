@@ -1,5 +1,6 @@
-# The libraries under `crypto` and `zlib`. Native builds link Debian's
-# libcrypto (libssl-dev) and zlib (zlib1g-dev). The Windows presets use the
+# The libraries under `crypto` and `zlib`. Native builds use Debian's
+# libcrypto (libssl-dev: its headers at build time, libcrypto.so.3 opened on
+# first use, see runtime/crypto_openssl.cpp) and link zlib (zlib1g-dev). The Windows presets use the
 # platform's own cryptography (CNG, bcrypt.dll, a system DLL) and Debian's
 # mingw build of zlib (libz-mingw-w64-dev), linked statically so that
 # norvrt.dll needs no zlib DLL beside it. Targets: `norv_crypto_lib`, `norv_zlib`.
@@ -23,5 +24,6 @@ find_package(ZLIB)
 if(NOT OPENSSL_FOUND OR NOT ZLIB_FOUND)
   message(FATAL_ERROR "libcrypto or zlib not found: install libssl-dev and zlib1g-dev (scripts/install_deps.sh)")
 endif()
-target_link_libraries(norv_crypto_lib INTERFACE OpenSSL::Crypto)
+target_include_directories(norv_crypto_lib SYSTEM INTERFACE "${OPENSSL_INCLUDE_DIR}")
+target_link_libraries(norv_crypto_lib INTERFACE ${CMAKE_DL_LIBS})
 target_link_libraries(norv_zlib INTERFACE ZLIB::ZLIB)

@@ -260,7 +260,8 @@ function randomInt(min, max, callback) {
     }
   };
   if (isSync) return draw();
-  later(() => callback(null, draw()));
+  // Node passes no error value here, unlike its other callbacks.
+  later(() => callback(undefined, draw()));
 }
 
 const hex = [];
