@@ -122,22 +122,31 @@ throws(() => zlib.crc32(5), { code: 'ERR_INVALID_ARG_TYPE' }, 'crc32 of a number
 eq(zlib.constants.Z_BEST_COMPRESSION + zlib.constants.GUNZIP + zlib.codes.Z_DATA_ERROR, 10, 'constants');
 eq(zlib.codes[-3], 'Z_DATA_ERROR', 'codes by number');
 
-// The callback and stream forms: asynchronous, same bytes.
+// The callback and stream forms: asynchronous, same bytes. Their checks are
+// printed at exit in name order: which finishes first is not fixed.
+const pending = [];
+function later(actual, expected, what) {
+  pending.push([what, actual, expected]);
+}
+process.on('exit', () => {
+  pending.sort((a, b) => (a[0] < b[0] ? -1 : 1));
+  for (const [what, actual, expected] of pending) eq(actual, expected, what);
+});
 const order = [];
 zlib.gzip(big, (error, packed) => {
   order.push('gzip callback');
   zlib.gunzip(packed, (error2, back) => {
-    eq(error === null && error2 === null && back.length === big.length && zlib.crc32(back) === bigCrc, true,
+    later(error === null && error2 === null && back.length === big.length && zlib.crc32(back) === bigCrc, true,
       '10 MiB through gzip and gunzip with callbacks');
   });
 });
 zlib.deflateRaw('abc', { level: 1 }, (error, packed) => {
   order.push('deflateRaw callback');
-  eq(zlib.inflateRawSync(packed).toString(), 'abc', 'callback with options');
+  later(zlib.inflateRawSync(packed).toString(), 'abc', 'callback with options');
 });
 zlib.inflate(Buffer.from('nope'), (error, result) => {
   order.push('inflate error');
-  eq(`${error.code} ${error.errno} ${error.message} ${result}`, 'Z_DATA_ERROR -3 incorrect header check undefined',
+  later(`${error.code} ${error.errno} ${error.message} ${result}`, 'Z_DATA_ERROR -3 incorrect header check undefined',
     'callback error');
 });
 throws(() => zlib.gzip('x'), { code: 'ERR_INVALID_ARG_TYPE' }, 'callback form without a callback');
@@ -154,28 +163,28 @@ const gzipStream = zlib.createGzip({ level: 6 });
 const gunzipStream = zlib.createGunzip();
 gzipStream.pipe(gunzipStream);
 collect(gunzipStream, (error, back) => {
-  eq(error === null && back.length === big.length && zlib.crc32(back) === bigCrc, true,
+  later(error === null && back.length === big.length && zlib.crc32(back) === bigCrc, true,
     '10 MiB through createGzip piped to createGunzip');
-  eq(gzipStream.bytesWritten, big.length, 'bytesWritten');
+  later(gzipStream.bytesWritten, big.length, 'bytesWritten');
 });
 for (let at = 0; at < big.length; at += 1 << 20) gzipStream.write(big.subarray(at, at + (1 << 20)));
 gzipStream.end();
-eq(gzipStream instanceof zlib.Gzip && gzipStream instanceof require('stream').Transform, true,
+later(gzipStream instanceof zlib.Gzip && gzipStream instanceof require('stream').Transform, true,
   'a Gzip is a Transform stream');
 
 const small = zlib.createInflate({ chunkSize: 1024 });
 collect(small, (error, back, chunks) => {
-  eq(back.length === 100000 && chunks.every((c) => c.length <= 1024), true, 'output in chunks of chunkSize');
+  later(back.length === 100000 && chunks.every((c) => c.length <= 1024), true, 'output in chunks of chunkSize');
 });
 small.end(zlib.deflateSync(Buffer.alloc(100000, 'z')));
 
 const broken = zlib.createGunzip();
-collect(broken, (error) => eq(`${error.code} ${error.message}`, 'Z_DATA_ERROR incorrect header check',
+collect(broken, (error) => later(`${error.code} ${error.message}`, 'Z_DATA_ERROR incorrect header check',
   'a stream emits zlib errors'));
 broken.end(Buffer.from('not gzip at all'));
 
 const cut = zlib.createInflate();
-collect(cut, (error) => eq(`${error.code} ${error.message}`, 'Z_BUF_ERROR unexpected end of file',
+collect(cut, (error) => later(`${error.code} ${error.message}`, 'Z_BUF_ERROR unexpected end of file',
   'a stream ending early'));
 cut.end(zlib.deflateSync('hello world').subarray(0, 6));
 
@@ -184,11 +193,11 @@ const flushed = [];
 flushing.on('data', (chunk) => flushed.push(chunk));
 flushing.write('first part');
 flushing.flush(() => {
-  eq(zlib.inflateSync(Buffer.concat(flushed), { finishFlush: zlib.constants.Z_SYNC_FLUSH }).toString(), 'first part',
+  later(zlib.inflateSync(Buffer.concat(flushed), { finishFlush: zlib.constants.Z_SYNC_FLUSH }).toString(), 'first part',
     'flush() gives out what was written so far');
   flushing.end();
 });
 
 setTimeout(() => {
-  eq(order[0], 'sync', 'callbacks come after the caller has returned');
+  later(order[0], 'sync', 'callbacks come after the caller has returned');
 }, 0);
