@@ -97,12 +97,13 @@ int set_dictionary(ZStream& s) {
 JSValue js_zlib_new(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   auto s = std::make_unique<ZStream>();
   s->mode = int_arg(ctx, argc, argv, 0);
+  int level = int_arg(ctx, argc, argv, 1), window_bits = int_arg(ctx, argc, argv, 2);
+  int mem_level = int_arg(ctx, argc, argv, 3), strategy = int_arg(ctx, argc, argv, 4);
   if (argc > 5 && !JS_IsUndefined(argv[5])) {
     Bytes d = bytes_of(ctx, argv[5]);
     s->dictionary.assign(d.data, d.data + d.size);
   }
-  int status = init_stream(*s, int_arg(ctx, argc, argv, 1), int_arg(ctx, argc, argv, 2), int_arg(ctx, argc, argv, 3),
-                           int_arg(ctx, argc, argv, 4));
+  int status = init_stream(*s, level, window_bits, mem_level, strategy);
   if (status == Z_MEM_ERROR) throw std::bad_alloc();
   if (status != Z_OK) return throw_error(ctx, "Init error", "ERR_ZLIB_INITIALIZATION_FAILED");
   s->open = true;
@@ -204,8 +205,9 @@ int run(ZStream& s, Bytes input, int flush, Output& out, std::string& message) {
 JSValue js_zlib_process(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   ZStream& s = zstream_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!s.open) return throw_error(ctx, "zlib binding closed", "ERR_ZLIB_BINDING_CLOSED");
-  Bytes input = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
+  // Numbers first: converting one may run script code, which could free the input's memory.
   int flush = int_arg(ctx, argc, argv, 2);
+  Bytes input = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
   Output out;
   std::string message;
   int status = s.ended ? 1 : run(s, input, flush, out, message);
@@ -245,9 +247,9 @@ JSValue js_zlib_close(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 
 // crc32(bytes, value) -> the CRC-32 continued from `value`.
 JSValue js_crc32(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  Bytes bytes = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   uint32_t value = 0;
   check(JS_ToUint32(ctx, &value, argc > 1 ? argv[1] : JS_UNDEFINED));
+  Bytes bytes = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   uLong crc = value;
   const uint8_t* p = bytes.data;
   size_t left = bytes.size;

@@ -167,7 +167,7 @@ function later(fn, ...args) {
 function randomBytes(size, callback) {
   validateSize(size, 'size', kMaxInt32);
   if (callback !== undefined) validateFunction(callback, 'callback');
-  const buffer = Buffer.alloc(Math.floor(size));
+  const buffer = Buffer.allocUnsafe(Math.floor(size));
   if (callback === undefined) {
     binding.randomFill(buffer);
     return buffer;
