@@ -66,12 +66,74 @@ function output(bytes, encoding) {
 }
 
 const kState = Symbol('kState');
+const kOptions = Symbol('kOptions');
+
+// Hash and Hmac are Transform streams, as in Node, but stream is loaded only
+// when one is first used as a stream: most code calls update() and digest().
+// Until then the stream entry points are accessors that bring it in, after
+// which LazyTransform.prototype inherits from Transform.prototype; each
+// object's stream state is made when first looked at.
+function LazyTransform() {}
+const kStreamEntryPoints = ['on', 'once', 'addListener', 'prependListener', 'prependOnceListener', 'off',
+  'removeListener', 'removeAllListeners', 'emit', 'listeners', 'rawListeners', 'listenerCount', 'eventNames',
+  'setMaxListeners', 'getMaxListeners', 'pipe', 'unpipe', 'write', 'end', 'read', 'setEncoding', 'pause', 'resume',
+  'isPaused', 'destroy', 'cork', 'uncork', 'setDefaultEncoding', 'wrap', 'push', 'unshift', 'readable', 'writable',
+  'destroyed', 'readableEnded', 'writableEnded', 'writableFinished', Symbol.asyncIterator];
+let Transform;
+
+function loadStream() {
+  if (Transform) return;
+  Transform = require('stream').Transform;
+  for (const name of kStreamEntryPoints) delete LazyTransform.prototype[name];
+  Object.setPrototypeOf(LazyTransform.prototype, Transform.prototype);
+}
+
+for (const name of kStreamEntryPoints) {
+  Object.defineProperty(LazyTransform.prototype, name, {
+    configurable: true,
+    get() {
+      loadStream();
+      return this[name];
+    },
+    set(value) {
+      loadStream();
+      this[name] = value;
+    },
+  });
+}
+
+for (const name of ['_readableState', '_writableState']) {
+  Object.defineProperty(LazyTransform.prototype, name, {
+    configurable: true,
+    enumerable: true,
+    get() {
+      loadStream();
+      Transform.call(this, this[kOptions]);
+      this._writableState.decodeStrings = false;
+      return this[name];
+    },
+    set(value) {
+      Object.defineProperty(this, name, { value, enumerable: true, configurable: true, writable: true });
+    },
+  });
+}
+
+LazyTransform.prototype._transform = function _transform(chunk, encoding, callback) {
+  this.update(chunk, encoding);
+  callback();
+};
+
+LazyTransform.prototype._flush = function _flush(callback) {
+  this.push(this.digest());
+  callback();
+};
 
 function Hash(algorithm, options) {
   if (!(this instanceof Hash)) return new Hash(algorithm, options);
   if (algorithm instanceof Hash) {
     if (algorithm[kState].finalized) throw new ERR_CRYPTO_HASH_FINALIZED();
     this[kState] = { handle: binding.hashCopy(algorithm[kState].handle), finalized: false };
+    this[kOptions] = options;
     return;
   }
   validateString(algorithm, 'algorithm');
@@ -82,7 +144,10 @@ function Hash(algorithm, options) {
   const handle = binding.hashNew(algorithm);
   if (handle === null) throw new Error('Digest method not supported');
   this[kState] = { handle, finalized: false };
+  this[kOptions] = options;
 }
+Object.setPrototypeOf(Hash.prototype, LazyTransform.prototype);
+Object.setPrototypeOf(Hash, LazyTransform);
 
 Hash.prototype.copy = function copy(options) {
   return new Hash(this, options);
@@ -110,7 +175,10 @@ function Hmac(algorithm, key, options) {
   const handle = binding.hashNew(algorithm, bytes);
   if (handle === null) throw new ERR_CRYPTO_INVALID_DIGEST(algorithm);
   this[kState] = { handle, finalized: false };
+  this[kOptions] = options;
 }
+Object.setPrototypeOf(Hmac.prototype, LazyTransform.prototype);
+Object.setPrototypeOf(Hmac, LazyTransform);
 
 Hmac.prototype.update = Hash.prototype.update;
 
@@ -422,8 +490,4 @@ module.exports = {
   getRandomValues(array) {
     return webcrypto.getRandomValues(array);
   },
-  // Node's older names for randomBytes.
-  pseudoRandomBytes: randomBytes,
-  prng: randomBytes,
-  rng: randomBytes,
 };
