@@ -256,6 +256,7 @@ globalThis.crypto.subtle.digest('SHA-256', 'abc')
 throws(() => crypto.pbkdf2('a', 'b', 1, 1, 'nope', () => {}), { code: 'ERR_CRYPTO_INVALID_DIGEST' },
   'pbkdf2 with an unknown digest throws at once');
 throws(() => crypto.randomBytes(1, 'no'), { code: 'ERR_INVALID_ARG_TYPE' }, 'randomBytes with a bad callback');
+order.push('sync');
 const hashStream = crypto.createHash('sha256');
 hashStream.setEncoding('hex');
 hashStream.on('data', (data) => order.push(`hash stream ${data === hashVectors[10][2]}`));
@@ -264,9 +265,10 @@ hashStream.end(Buffer.from('bc'));
 const hmacStream = crypto.createHmac('sha256', 'Jefe');
 hmacStream.on('finish', () => order.push(`hmac stream ${hmacStream.read().toString('hex') === hmacVectors.sha256[1]}`));
 hmacStream.end('what do ya want for nothing?');
+
 eq(hashStream instanceof require('stream').Transform, true, 'a Hash is a Transform stream');
-order.push('sync');
-setTimeout(() => {
+// Printed at exit in name order: which finishes first is not fixed.
+process.on('exit', () => {
   eq(order[0], 'sync', 'callbacks come after the caller has returned');
   for (const line of order.sort()) console.log(line);
-}, 50);
+});
