@@ -182,7 +182,7 @@ function streamClass(name) {
   class Zlib extends Transform {
     constructor(opts, mode) {
       const s = settings(opts, mode);
-      super({ ...(opts || {}), highWaterMark: opts && opts.highWaterMark !== undefined ? opts.highWaterMark : s.chunkSize });
+      super({ autoDestroy: true, ...(opts || {}) });
       this._mode = mode;
       this._settings = s;
       this._handle = newHandle(mode, s);
