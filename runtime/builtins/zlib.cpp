@@ -124,6 +124,14 @@ struct Output {
   size_t size = 0;
   size_t capacity = 0;
   ~Output() { std::free(data); }
+  // Gives back what the output did not use, when that is much.
+  void fit() {
+    if (size == 0 || capacity - size < 64 * 1024) return;
+    if (auto* fitted = static_cast<uint8_t*>(std::realloc(data, size))) {
+      data = fitted;
+      capacity = size;
+    }
+  }
   void reserve(size_t more) {
     if (capacity - size >= more) return;
     size_t want = capacity * 2 > size + more ? capacity * 2 : size + more;
@@ -141,6 +149,7 @@ void free_output(JSRuntime*, void*, void* ptr) { std::free(ptr); }
 int run(ZStream& s, Bytes input, int flush, Output& out, std::string& message) {
   static constexpr size_t kMinRoom = 16 * 1024;
   static constexpr size_t kMaxStep = size_t{1} << 30;
+  static constexpr size_t kMaxGuess = size_t{64} << 20;
   if (s.mode == kUnzip && s.z.total_in == 0 && input.size > 0) s.gzip_member = input.data[0] == 0x1f;
   s.z.next_in = const_cast<Bytef*>(input.data);
   size_t left = input.size;
@@ -151,8 +160,10 @@ int run(ZStream& s, Bytes input, int flush, Output& out, std::string& message) {
       s.z.avail_in = static_cast<uInt>(step);
       left -= step;
     }
-    size_t expect = s.deflating() ? deflateBound(&s.z, s.z.avail_in) : size_t{s.z.avail_in} * 3;
-    out.reserve(expect > kMinRoom ? (expect < kMaxStep ? expect : kMaxStep) : kMinRoom);
+    // A first guess at the room needed, kept modest for 32-bit address
+    // spaces; the buffer doubles when it fills.
+    size_t expect = s.deflating() ? deflateBound(&s.z, s.z.avail_in) / 2 : size_t{s.z.avail_in} * 2;
+    out.reserve(expect < kMinRoom ? kMinRoom : expect > kMaxGuess ? kMaxGuess : expect);
     size_t room = out.capacity - out.size;
     if (room > kMaxStep) room = kMaxStep;
     s.z.next_out = out.data + out.size;
@@ -211,6 +222,7 @@ JSValue js_zlib_process(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   Output out;
   std::string message;
   int status = s.ended ? 1 : run(s, input, flush, out, message);
+  out.fit();
   Value result = take(ctx, JS_NewArray(ctx));
   check(JS_SetPropertyUint32(ctx, result.v, 0, JS_NewInt32(ctx, status)));
   JSValue buffer = JS_NewArrayBuffer(ctx, out.data, out.size, free_output, nullptr, false);
