@@ -67,6 +67,13 @@ BCRYPT_ALG_HANDLE provider(Digest digest, bool hmac) {
   return slot;
 }
 
+// CNG's input pointers, never null: some of its functions refuse a null one
+// even with a zero length. CNG only reads through them.
+PUCHAR bytes(std::basic_string_view<uint8_t> data) {
+  static UCHAR empty = 0;
+  return data.empty() ? &empty : const_cast<PUCHAR>(data.data());
+}
+
 ULONG to_ulong(size_t size) {
   if (size > ULONG_MAX) throw std::runtime_error("input too large");
   return static_cast<ULONG>(size);
@@ -77,8 +84,8 @@ ULONG to_ulong(size_t size) {
 HashHandle hash_begin(Digest digest, std::optional<std::basic_string_view<uint8_t>> key) {
   HashHandle state(new HashState);
   state->size = digest_size(digest);
-  // CNG only reads the secret.
-  PUCHAR secret = key && !key->empty() ? const_cast<PUCHAR>(key->data()) : nullptr;
+  // CNG only reads the secret; an empty HMAC key still gets a pointer.
+  PUCHAR secret = key ? bytes(*key) : nullptr;
   ULONG secret_size = key ? to_ulong(key->size()) : 0;
   NTSTATUS status = BCryptCreateHash(provider(digest, key.has_value()), &state->handle, nullptr, 0, secret, secret_size, 0);
   if (!ok(status)) {
@@ -130,8 +137,7 @@ void pbkdf2(Digest digest, std::basic_string_view<uint8_t> password, std::basic_
             uint32_t iterations, uint8_t* out, size_t size) {
   if (size == 0) return;
   NTSTATUS status = BCryptDeriveKeyPBKDF2(
-      provider(digest, true), password.empty() ? nullptr : const_cast<PUCHAR>(password.data()),
-      to_ulong(password.size()), salt.empty() ? nullptr : const_cast<PUCHAR>(salt.data()), to_ulong(salt.size()),
+      provider(digest, true), bytes(password), to_ulong(password.size()), bytes(salt), to_ulong(salt.size()),
       iterations, out, to_ulong(size), 0);
   if (!ok(status)) fail("BCryptDeriveKeyPBKDF2", status);
 }
