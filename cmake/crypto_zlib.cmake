@@ -9,12 +9,12 @@ add_library(norv_zlib INTERFACE)
 
 if(WIN32)
   target_link_libraries(norv_crypto_lib INTERFACE bcrypt)
+  # zlib.h sits in the cross compiler's own include folder: naming that folder
+  # again would break the C++ headers' #include_next.
   find_file(NORV_ZLIB_STATIC libz.a PATHS /usr/${NORV_MINGW_TRIPLET}/lib NO_DEFAULT_PATH)
-  find_path(NORV_ZLIB_INCLUDE_DIR zlib.h PATHS /usr/${NORV_MINGW_TRIPLET}/include NO_DEFAULT_PATH)
-  if(NOT NORV_ZLIB_STATIC OR NOT NORV_ZLIB_INCLUDE_DIR)
+  if(NOT NORV_ZLIB_STATIC OR NOT EXISTS /usr/${NORV_MINGW_TRIPLET}/include/zlib.h)
     message(FATAL_ERROR "mingw zlib not found: install libz-mingw-w64-dev (scripts/install_windows_deps.sh)")
   endif()
-  target_include_directories(norv_zlib SYSTEM INTERFACE "${NORV_ZLIB_INCLUDE_DIR}")
   target_link_libraries(norv_zlib INTERFACE "${NORV_ZLIB_STATIC}")
   return()
 endif()
