@@ -50,12 +50,14 @@ function dataBytes(data, encoding, name) {
   return bytesOf(data);
 }
 
+const kBufferSources = ['string', 'ArrayBuffer', 'Buffer', 'TypedArray', 'DataView'];
+// HMAC keys may also be key objects in Node, which are not here.
+const kKeyTypes = [...kBufferSources, 'KeyObject', 'CryptoKey'];
+
 // Keys, passwords and salts: strings, views or ArrayBuffers.
-function keyBytes(value, name, encoding) {
+function keyBytes(value, name, encoding, types = kBufferSources) {
   if (typeof value === 'string') return Buffer.from(value, encodingOf(encoding));
-  if (!isBufferSource(value)) {
-    throw new ERR_INVALID_ARG_TYPE(name, ['string', 'ArrayBuffer', 'Buffer', 'TypedArray', 'DataView'], value);
-  }
+  if (!isBufferSource(value)) throw new ERR_INVALID_ARG_TYPE(name, types, value);
   return bytesOf(value);
 }
 
@@ -171,7 +173,7 @@ function Hmac(algorithm, key, options) {
   if (!(this instanceof Hmac)) return new Hmac(algorithm, key, options);
   validateString(algorithm, 'hmac');
   const encoding = options && typeof options === 'object' ? options.encoding : undefined;
-  const bytes = keyBytes(key, 'key', encoding);
+  const bytes = keyBytes(key, 'key', encoding, kKeyTypes);
   const handle = binding.hashNew(algorithm, bytes);
   if (handle === null) throw new ERR_CRYPTO_INVALID_DIGEST(algorithm);
   this[kState] = { handle, finalized: false };
@@ -202,7 +204,7 @@ function createHmac(algorithm, key, options) {
 function hash(algorithm, data, outputEncoding = 'hex') {
   validateString(algorithm, 'algorithm');
   if (typeof data !== 'string' && !ArrayBuffer.isView(data)) {
-    throw new ERR_INVALID_ARG_TYPE('data', ['Buffer', 'TypedArray', 'DataView', 'string'], data);
+    throw new ERR_INVALID_ARG_TYPE('input', ['string', 'Buffer', 'TypedArray', 'DataView'], data);
   }
   validateString(outputEncoding, 'outputEncoding');
   const handle = binding.hashNew(algorithm);

@@ -174,7 +174,23 @@ throws(() => crypto.pbkdf2Sync('a', 'b', 0, 10, 'sha1'), { name: 'RangeError', c
 throws(() => crypto.pbkdf2Sync('a', 'b', 1, -1, 'sha1'), { code: 'ERR_OUT_OF_RANGE',
   message: 'The value of "keylen" is out of range. It must be >= 0 && <= 2147483647. Received -1' },
 'pbkdf2 with a negative length');
-throws(() => crypto.pbkdf2Sync(1, 'b', 1, 1, 'sha1'), { code: 'ERR_INVALID_ARG_TYPE' }, 'pbkdf2 password of a number');
+const typeErrors = [
+  [() => crypto.createHmac('sha1', 5), 'The "key" argument must be of type string or an instance of ArrayBuffer, ' +
+    'Buffer, TypedArray, DataView, KeyObject, or CryptoKey. Received type number (5)'],
+  [() => crypto.createHmac(5, 'k'), 'The "hmac" argument must be of type string. Received type number (5)'],
+  [() => crypto.pbkdf2Sync(5, 's', 1, 1, 'sha1'), 'The "password" argument must be of type string or an instance ' +
+    'of ArrayBuffer, Buffer, TypedArray, or DataView. Received type number (5)'],
+  [() => crypto.pbkdf2Sync('p', 5, 1, 1, 'sha1'), 'The "salt" argument must be of type string or an instance ' +
+    'of ArrayBuffer, Buffer, TypedArray, or DataView. Received type number (5)'],
+  [() => crypto.pbkdf2('p', 's', 1, 1, 'sha1'), 'The "callback" argument must be of type function. Received undefined'],
+  [() => crypto.randomFillSync(5), 'The "buf" argument must be an instance of ArrayBuffer or ArrayBufferView. ' +
+    'Received type number (5)'],
+  [() => crypto.hash('sha1', 5), 'The "input" argument must be of type string or an instance of Buffer, ' +
+    'TypedArray, or DataView. Received type number (5)'],
+];
+typeErrors.forEach(([fn, message], i) => {
+  throws(fn, { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE', message }, `argument type error #${i}`);
+});
 
 // Random values.
 const random = crypto.randomBytes(32);
