@@ -108,7 +108,8 @@ HashHandle hash_begin(Digest digest, std::optional<std::basic_string_view<uint8_
   if (!state->mac) fail("EVP_MAC_CTX_new");
   // OpenSSL only reads the name.
   char* name = const_cast<char*>(openssl_name(digest));
-  OSSL_PARAM params[] = {lib().OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name, 0), lib().OSSL_PARAM_construct_end()};
+  OSSL_PARAM params[] = {lib().OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name, 0),
+                        lib().OSSL_PARAM_construct_end()};
   // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.
   static const uint8_t kEmpty = 0;
   const uint8_t* key_data = key->empty() ? &kEmpty : key->data();

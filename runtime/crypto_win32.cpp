@@ -24,7 +24,8 @@ void HashStateFree::operator()(HashState* state) const noexcept { delete state; 
 namespace {
 
 [[noreturn]] void fail(const char* what, NTSTATUS status) {
-  throw std::runtime_error(std::string(what) + " failed (NTSTATUS " + std::to_string(static_cast<unsigned long>(status)) + ")");
+  throw std::runtime_error(std::string(what) + " failed (NTSTATUS " +
+                           std::to_string(static_cast<unsigned long>(status)) + ")");
 }
 
 bool ok(NTSTATUS status) { return status >= 0; }
@@ -87,7 +88,8 @@ HashHandle hash_begin(Digest digest, std::optional<std::basic_string_view<uint8_
   // CNG only reads the secret; an empty HMAC key still gets a pointer.
   PUCHAR secret = key ? bytes(*key) : nullptr;
   ULONG secret_size = key ? to_ulong(key->size()) : 0;
-  NTSTATUS status = BCryptCreateHash(provider(digest, key.has_value()), &state->handle, nullptr, 0, secret, secret_size, 0);
+  NTSTATUS status =
+      BCryptCreateHash(provider(digest, key.has_value()), &state->handle, nullptr, 0, secret, secret_size, 0);
   if (!ok(status)) {
     state->handle = nullptr;
     fail("BCryptCreateHash", status);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross builds and their tests under Wine need on Debian 12:
-# the mingw-w64 compilers and Debian's mingw build of zlib, Wine (32- and 64-bit), Xvfb and X tools, osslsigncode and
-# openssl for signing packed executables, qemu-i386 from
+# the mingw-w64 compilers and Debian's mingw build of zlib, Wine (32- and 64-bit), Xvfb
+# and X tools, osslsigncode and openssl for signing packed executables, qemu-i386 from
 # bookworm-backports with its binfmt_misc registration (this kernel runs no 32-bit code
 # natively), the QuickJS and Boost source tarballs and the npm packages the runtime
 # builds in. Idempotent and quiet when everything is present.

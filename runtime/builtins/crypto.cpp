@@ -27,7 +27,9 @@ namespace {
 
 JSClassID hash_class_id = 0;
 
-void finalize_hash(JSRuntime*, JSValue value) { HashStateFree()(static_cast<HashState*>(JS_GetOpaque(value, hash_class_id))); }
+void finalize_hash(JSRuntime*, JSValue value) {
+  HashStateFree()(static_cast<HashState*>(JS_GetOpaque(value, hash_class_id)));
+}
 
 // The bytes of an ArrayBuffer or a typed array.
 std::basic_string_view<uint8_t> bytes_of(JSContext* ctx, JSValueConst value) {

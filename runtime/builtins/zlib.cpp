@@ -39,7 +39,9 @@ struct ZStream {
 
 JSClassID zstream_class_id = 0;
 
-void finalize_zstream(JSRuntime*, JSValue value) { delete static_cast<ZStream*>(JS_GetOpaque(value, zstream_class_id)); }
+void finalize_zstream(JSRuntime*, JSValue value) {
+  delete static_cast<ZStream*>(JS_GetOpaque(value, zstream_class_id));
+}
 
 ZStream& zstream_of(JSContext* ctx, JSValueConst value) {
   auto* z = static_cast<ZStream*>(JS_GetOpaque2(ctx, value, zstream_class_id));
@@ -229,7 +231,8 @@ JSValue js_zlib_process(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   if (JS_IsException(buffer)) throw ScriptException();
   out.data = nullptr;
   check(JS_SetPropertyUint32(ctx, result.v, 1, buffer));
-  if (!message.empty()) check(JS_SetPropertyUint32(ctx, result.v, 2, JS_NewStringLen(ctx, message.data(), message.size())));
+  if (!message.empty())
+    check(JS_SetPropertyUint32(ctx, result.v, 2, JS_NewStringLen(ctx, message.data(), message.size())));
   return result.release();
 }
 
@@ -248,7 +251,8 @@ JSValue js_zlib_params(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   ZStream& s = zstream_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!s.open || !s.deflating()) return JS_UNDEFINED;
   int status = deflateParams(&s.z, int_arg(ctx, argc, argv, 1), int_arg(ctx, argc, argv, 2));
-  if (status != Z_OK && status != Z_BUF_ERROR) return throw_error(ctx, "Failed to set parameters", "ERR_ZLIB_INITIALIZATION_FAILED");
+  if (status != Z_OK && status != Z_BUF_ERROR)
+    return throw_error(ctx, "Failed to set parameters", "ERR_ZLIB_INITIALIZATION_FAILED");
   return JS_UNDEFINED;
 }
 

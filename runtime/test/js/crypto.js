@@ -91,7 +91,8 @@ const rfc2202 = {
 const rfc2202Data = [text('Hi There'), text('what do ya want for nothing?'), hex('dd'.repeat(50))];
 for (const [algorithm, cases] of Object.entries(rfc2202)) {
   cases.forEach(([key, expected], i) => {
-    eq(crypto.createHmac(algorithm, key).update(rfc2202Data[i]).digest('hex'), expected, `HMAC-${algorithm} RFC 2202 #${i}`);
+    eq(crypto.createHmac(algorithm, key).update(rfc2202Data[i]).digest('hex'), expected,
+      `HMAC-${algorithm} RFC 2202 #${i}`);
   });
 }
 eq(crypto.createHmac('sha256', '').update('x').digest('hex'),
@@ -125,7 +126,8 @@ base.update('c');
 copy.update('x');
 eq(base.digest('hex'), hashVectors[10][2], 'the original after a copy');
 eq(copy.digest('hex'), digest('sha256', 'abx'), 'a copy goes its own way');
-eq(digest('SHA256', 'abc') + digest('RSA-SHA256', 'abc'), hashVectors[10][2].repeat(2), 'names in any case, RSA- names');
+eq(digest('SHA256', 'abc') + digest('RSA-SHA256', 'abc'), hashVectors[10][2].repeat(2),
+  'names in any case, RSA- names');
 eq(crypto.hash('sha1', 'abc'), hashVectors[7][2], 'crypto.hash');
 eq(crypto.hash('md5', 'abc', 'base64'), 'kAFQmDzST7DWlj99KOF/cg==', 'crypto.hash with an encoding');
 eq(['md5', 'sha1', 'sha256', 'sha384', 'sha512'].every((h) => crypto.getHashes().includes(h)), true, 'getHashes');

@@ -91,7 +91,8 @@ throws(() => zlib.gunzipSync(Buffer.concat([zlib.gzipSync('ab'), Buffer.from('ga
   zError('Z_DATA_ERROR', -3, 'incorrect header check'), 'gunzip of a member and garbage');
 throws(() => zlib.inflateSync(zlib.deflateSync('hello').subarray(0, 5)),
   zError('Z_BUF_ERROR', -5, 'unexpected end of file'), 'inflate of a cut stream');
-throws(() => zlib.gunzipSync(Buffer.alloc(0)), zError('Z_BUF_ERROR', -5, 'unexpected end of file'), 'gunzip of nothing');
+throws(() => zlib.gunzipSync(Buffer.alloc(0)), zError('Z_BUF_ERROR', -5, 'unexpected end of file'),
+  'gunzip of nothing');
 throws(() => zlib.inflateRawSync(Buffer.from([0xff, 0xff])), zError('Z_DATA_ERROR', -3, 'invalid block type'),
   'inflateRaw of a bad block');
 throws(() => zlib.inflateSync(withDictionary), zError('Z_NEED_DICT', 2, 'Missing dictionary'), 'missing dictionary');
@@ -103,7 +104,8 @@ throws(() => zlib.deflateSync('x', { windowBits: 7 }), { code: 'ERR_OUT_OF_RANGE
   message: 'The value of "options.windowBits" is out of range. It must be >= 8 and <= 15. Received 7' },
 'windowBits 7');
 throws(() => zlib.deflateSync('x', { memLevel: 'high' }), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE',
-  message: 'The "options.memLevel" property must be of type number. Received type string (\'high\')' }, 'memLevel text');
+  message: 'The "options.memLevel" property must be of type number. Received type string (\'high\')' },
+'memLevel text');
 throws(() => zlib.deflateSync('x', { chunkSize: 10 }), { code: 'ERR_OUT_OF_RANGE',
   message: 'The value of "options.chunkSize" is out of range. It must be >= 64. Received 10' }, 'chunkSize 10');
 throws(() => zlib.deflateSync(5), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE',
