@@ -107,7 +107,7 @@ JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const Em
   std::string code;
   code.reserve(sizeof kOpening + script.size + 4);
   code += kOpening;
-  code.append(script.source, script.size);
+  append_embedded_text(script, code);
   code += "\n}";
   std::string file_name = "node:" + name;
 
