@@ -10,11 +10,13 @@
 namespace norv {
 
 JSValue init_buffer_binding(JSContext* ctx);
+JSValue init_crypto_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
 JSValue init_child_process_binding(JSContext* ctx);
 JSValue init_os_binding(JSContext* ctx);
 JSValue init_tty_binding(JSContext* ctx);
+JSValue init_zlib_binding(JSContext* ctx);
 
 namespace {
 
@@ -38,11 +40,13 @@ const BuiltinModule kBuiltins[] = {
     {"tty", init_tty_binding},
     {"assert", nullptr},
     {"assert/strict", nullptr},
+    {"crypto", init_crypto_binding},
     {"events", nullptr},
     {"path", nullptr},
     {"querystring", nullptr},
     {"string_decoder", nullptr},
     {"timers/promises", nullptr},
+    {"zlib", init_zlib_binding},
     {"internal/assert_message", nullptr},
     {"internal/deep_equal", nullptr},
     {"internal/errors", nullptr},
@@ -58,6 +62,7 @@ const LazyGlobal kLazyGlobals[] = {
     {"TextEncoder", "internal/encoding", "TextEncoder"},
     {"TextDecoder", "internal/encoding", "TextDecoder"},
     {"structuredClone", "internal/structured_clone", "structuredClone"},
+    {"crypto", "crypto", "webcrypto"},
 };
 
 constexpr std::string_view kNodePrefix = "node:";
@@ -108,7 +113,7 @@ JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const Em
   std::string code;
   code.reserve(sizeof kOpening + script.size + 4);
   code += kOpening;
-  code.append(script.source, script.size);
+  append_embedded_text(script, code);
   code += "\n}";
   std::string file_name = "node:" + name;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross builds and their tests under Wine need on Debian 12:
-# the mingw-w64 compilers, Wine (32- and 64-bit), Xvfb and X tools, osslsigncode and
-# openssl for signing packed executables, qemu-i386 from
+# the mingw-w64 compilers and Debian's mingw build of zlib, Wine (32- and 64-bit), Xvfb
+# and X tools, osslsigncode and openssl for signing packed executables, qemu-i386 from
 # bookworm-backports with its binfmt_misc registration (this kernel runs no 32-bit code
 # natively), the QuickJS and Boost source tarballs and the npm packages the runtime
 # builds in. Idempotent and quiet when everything is present.
@@ -12,7 +12,7 @@ deps="${NORV_DEPS_DIR:-$repo/.deps}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
 
-packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64
+packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine wine32:i386 wine64
           xvfb xauth xdotool x11-utils imagemagick osslsigncode openssl)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -278,6 +278,32 @@ fail();" || return 1
   expect_output "$work/failing/native" "$work/failing/wine"
 }
 
+# crypto on CNG and zlib linked in: known answers, random values, a gzip round
+# trip with the sync and callback forms; the same lines as the native build.
+test_crypto_zlib() {
+  pack_and_run crypto "const crypto = require('crypto');
+const zlib = require('zlib');
+for (const a of ['md5', 'sha1', 'sha256', 'sha384', 'sha512']) console.log(a, crypto.createHash(a).update('abc').digest('hex'));
+console.log('hmac', crypto.createHmac('sha256', 'Jefe').update('what do ya want for nothing?').digest('hex'));
+console.log('pbkdf2', crypto.pbkdf2Sync('password', 'salt', 4096, 20, 'sha1').toString('hex'));
+const h = crypto.createHash('sha1').update('ab');
+const copy = h.copy();
+console.log('copy', h.update('c').digest('hex') === copy.update('c').digest('hex'));
+const uuids = new Set(Array.from({ length: 50 }, () => crypto.randomUUID()));
+console.log('uuid', uuids.size, [...uuids].every((u) => /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\$/.test(u)));
+console.log('random', crypto.randomBytes(16).length, crypto.randomBytes(16).equals(crypto.randomBytes(16)));
+const big = Buffer.alloc(3 << 20, 'norv gzip round trip ');
+const gz = zlib.gzipSync(big);
+console.log('gzip', zlib.gunzipSync(gz).equals(big), gz.length < big.length / 10, zlib.crc32(big));
+zlib.gzip(big, (e, out) => zlib.gunzip(out, (e2, back) => console.log('gzip callbacks', e, e2, back.equals(big))));" || return 1
+  expect_rc 0 "$work/crypto/wine" || return 1
+  grep -qx 'sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad' "$work/crypto/wine" ||
+    { why="no sha256 vector: $(head -c 400 "$work/crypto/wine")"; return 1; }
+  grep -qx 'pbkdf2 4b007901b765489abead49d926f721d065a429c1' "$work/crypto/wine" ||
+    { why="no pbkdf2 vector: $(head -c 400 "$work/crypto/wine")"; return 1; }
+  expect_output "$work/crypto/native" "$work/crypto/wine"
+}
+
 test_deep_recursion() {
   local kind
   # The runtime uses the 8 MiB the loader reserves: at least 10,000 frames of a
@@ -712,6 +738,7 @@ suite() {
   check "$arch programs in a folder named outside ASCII" test_ansi_folders
   check "$arch no best-fit mapping of file names" test_no_best_fit
   check "$arch failing script exits -1 with the message" test_failing_script
+  check "$arch crypto on CNG and zlib" test_crypto_zlib
   check "$arch deep recursion: 10,000 frames, then a stack error" test_deep_recursion
   check "$arch event loop on libuv" test_event_loop
   check "$arch packed tool: files, a Transform stream, child processes" test_packed_cli

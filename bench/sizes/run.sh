@@ -24,9 +24,10 @@ for dir in "${dirs[@]}"; do
   [ -f "$dir/bin/norvrt.dll" ] && [ -f "$ninja_file" ] || continue
   cxx="$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$dir"/CMakeFiles/*/CMakeCXXCompiler.cmake)"
   objects="$(sed -n 's/^build bin\/norvrt\.dll[^:]*: [A-Za-z_]* \([^|]*\)|.*/\1/p' "$ninja_file")"
+  libraries="$(sed -n '/^build bin\/norvrt\.dll/,/^$/s/^  LINK_LIBRARIES = //p' "$ninja_file")"
   work="$(mktemp -d)"
   (cd "$dir" && "$cxx" -shared -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s \
-     -o "$work/norvrt.dll" $objects lib/libquickjs.a lib/libnorv_common.a -lm -lpthread \
+     -o "$work/norvrt.dll" $objects $libraries \
      -Wl,-Map,"$work/norvrt.map")
   python3 - "$work/norvrt.map" <<'PY'
 import collections, re, sys
@@ -40,6 +41,7 @@ def add(address, size, obj):
     elif name.endswith('.cpp.obj'): key = 'runtime (our C++)'
     elif 'libstdc++' in name or 'libgcc' in name: key = 'C++ run-time and unwinder'
     elif 'libpthread' in name: key = 'winpthread'
+    elif name.startswith('libz.a'): key = 'zlib'
     elif name == 'dll': key = 'import and export tables'
     else: key = 'C run-time glue, system import stubs'
     parts[key] += int(size, 16)
