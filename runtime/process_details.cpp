@@ -113,7 +113,9 @@ JSValue js_delegate(JSContext* ctx, JSValueConst this_value, int argc, JSValueCo
 JSValue delegate(JSContext* ctx, const char* builtin, const char* name, int length) {
   Value data[] = {take(ctx, JS_NewString(ctx, builtin)), take(ctx, JS_NewString(ctx, name))};
   JSValue values[] = {data[0].v, data[1].v};
-  return JS_NewCFunctionData(ctx, guarded_data<js_delegate>, length, 0, 2, values);
+  Value fn = take(ctx, JS_NewCFunctionData(ctx, guarded_data<js_delegate>, length, 0, 2, values));
+  check(JS_DefinePropertyValueStr(ctx, fn.v, "name", JS_NewString(ctx, name), JS_PROP_CONFIGURABLE));
+  return fn.release();
 }
 
 void define_getter(JSContext* ctx, JSValueConst process, const char* property, const char* builtin,
@@ -162,9 +164,9 @@ void install_process_details(Runtime& r, JSValueConst process) {
     check(JS_DefinePropertyValueStr(ctx, process, "release", release.release(), JS_PROP_C_W_E));
     check(JS_DefinePropertyValueStr(ctx, process, "emitWarning",
                                     delegate(ctx, "internal/process/warning", "emitWarning", 1), JS_PROP_C_W_E));
-    define_getter(ctx, process, "stdin", "internal/process/stdio", "getStdin");
-    define_getter(ctx, process, "stdout", "internal/process/stdio", "getStdout");
-    define_getter(ctx, process, "stderr", "internal/process/stdio", "getStderr");
+    define_getter(ctx, process, "stdin", "internal/process/stdio", "stdin");
+    define_getter(ctx, process, "stdout", "internal/process/stdio", "stdout");
+    define_getter(ctx, process, "stderr", "internal/process/stdio", "stderr");
     return 0;
   });
 }

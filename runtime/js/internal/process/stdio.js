@@ -113,13 +113,13 @@ function makeReadable(fd) {
 let stdin, stdout, stderr;
 
 module.exports = {
-  getStdin() {
+  stdin() {
     return (stdin ??= makeReadable(0));
   },
-  getStdout() {
+  stdout() {
     return (stdout ??= makeWritable(1));
   },
-  getStderr() {
+  stderr() {
     return (stderr ??= makeWritable(2));
   },
   // Console output to a closed pipe: true when the stream's listeners heard of it.
