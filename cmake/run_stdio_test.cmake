@@ -69,5 +69,14 @@ if(NODE)
   expect("node on flood_listened | head -c1" "${codes}: ${out} ${err}" "${expected_listened}")
 endif()
 
+# Other write errors are errors: the callback hears of them, then the run fails.
+if(EXISTS /dev/full)
+  pack(full)
+  execute_process(COMMAND "${BIN}/stdio_test_full" OUTPUT_FILE /dev/full
+    ERROR_VARIABLE err RESULT_VARIABLE code TIMEOUT 30)
+  # (The loader reports a failed run on standard output, the full device here.)
+  expect("a full device fails the run" "${code} ${err}" "255 callback ENOSPC\n")
+endif()
+
 file(GLOB packed "${BIN}/stdio_test_*")
 file(REMOVE ${packed})

@@ -28,16 +28,15 @@ function makeWritable(fd) {
       if (typeof chunk === 'string' && encoding !== 'utf8' && encoding !== 'utf-8') chunk = Buffer.from(chunk, encoding);
       const code = binding.write(fd, chunk);
       if (code === 0) return callback();
-      if (this.listenerCount('error') > 0) return callback(uvError(code, 'write'));
-      // Nobody listens: a closed pipe ends the run quietly.
-      binding.exitQuietly();
+      // A reader that has gone ends the run quietly, unless someone listens.
+      if (code === binding.UV_EPIPE && this.listenerCount('error') === 0) binding.exitQuietly();
+      callback(uvError(code, 'write'));
     },
   });
   stream.fd = fd;
   stream._type = kind === 'TTY' ? 'tty' : kind === 'FILE' ? 'fs' : 'pipe';
   stream._isStdio = true;
   // Standard output is never closed by the script: end() finishes the stream only.
-  stream.destroySoon = stream.destroy;
   stream._destroy = (error, callback) => callback(error);
   if (kind === 'TTY') {
     stream.isTTY = true;
