@@ -31,23 +31,17 @@ JSValue system_error(JSContext* ctx, int code, const char* syscall, const std::s
   return JS_Throw(ctx, error.release());
 }
 
-std::string working_directory() {
-  char buffer[4096];
-  size_t size = sizeof buffer;
-  return uv_cwd(buffer, &size) == 0 ? std::string(buffer, size) : current_directory();
-}
-
 JSValue js_chdir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   JSValueConst directory = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsString(directory)) return throw_invalid_arg_type(ctx, "directory", "string", directory);
   std::string target = to_text(ctx, directory);
   int rc = uv_chdir(target.c_str());
-  if (rc < 0) return system_error(ctx, rc, "chdir", working_directory(), target);
+  if (rc < 0) return system_error(ctx, rc, "chdir", current_directory(), target);
   return JS_UNDEFINED;
 }
 
 JSValue js_cwd(JSContext* ctx, JSValueConst, int, JSValueConst*) {
-  return JS_NewString(ctx, working_directory().c_str());
+  return JS_NewString(ctx, current_directory().c_str());
 }
 
 // umask([mask]): the old mask; a mask is a number or a string of octal digits.

@@ -141,10 +141,6 @@ class Interface extends EventEmitter {
     this.emit('close');
   }
 
-  getCursorPos() {
-    return { rows: 0, cols: this.line.length };
-  }
-
   // Lines as they come; those read before the loop asks are kept for it.
   [Symbol.asyncIterator]() {
     if (!this[kLines]) {
@@ -228,8 +224,6 @@ function clearScreenDown(stream, callback) {
   return done(stream, `${CSI}0J`, callback);
 }
 
-function emitKeypressEvents() {}
-
 module.exports = {
   Interface,
   createInterface,
@@ -237,5 +231,4 @@ module.exports = {
   moveCursor,
   clearLine,
   clearScreenDown,
-  emitKeypressEvents,
 };

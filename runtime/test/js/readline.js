@@ -111,6 +111,23 @@ async function main() {
     eq(events.join(), 'pause,resume,pause,close', 'pause, resume and one close');
     eq(input.isPaused(), true, 'closing pauses the input');
   }
+
+  // Cursor control writes ANSI sequences.
+  {
+    const output = new PassThrough();
+    const written = collect(output);
+    readline.cursorTo(output, 3);
+    readline.cursorTo(output, 3, 4);
+    readline.moveCursor(output, -2, 1);
+    readline.moveCursor(output, 5, -6);
+    readline.clearLine(output, -1);
+    readline.clearLine(output, 0);
+    readline.clearLine(output, 1);
+    readline.clearScreenDown(output);
+    await new Promise((resolve) => setImmediate(resolve));
+    eq(JSON.stringify(written.join('')), JSON.stringify('\x1b[4G\x1b[5;4H\x1b[2D\x1b[1B\x1b[5C\x1b[6A\x1b[1K\x1b[2K\x1b[0K\x1b[0J'),
+      'cursor control');
+  }
 }
 
 main();
