@@ -10,6 +10,7 @@
 #include "js_value.h"
 #include "node_errors.h"
 #include "own_path.h"
+#include "system_error.h"
 
 namespace norv {
 namespace {
@@ -18,25 +19,12 @@ namespace {
 // process.version, so they get a full version of the line we follow.
 constexpr char kNodeVersion[] = "20.0.0";
 
-JSValue system_error(JSContext* ctx, int code, const char* syscall, const std::string& path,
-                     const std::string& dest) {
-  std::string message = std::string(uv_err_name(code)) + ": " + uv_strerror(code) + ", " + syscall + " '" + path +
-                        "' -> '" + dest + "'";
-  Value error = take(ctx, new_error(ctx, message));
-  check(JS_DefinePropertyValueStr(ctx, error.v, "errno", JS_NewInt32(ctx, code), JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueStr(ctx, error.v, "code", JS_NewString(ctx, uv_err_name(code)), JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueStr(ctx, error.v, "syscall", JS_NewString(ctx, syscall), JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueStr(ctx, error.v, "path", JS_NewString(ctx, path.c_str()), JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueStr(ctx, error.v, "dest", JS_NewString(ctx, dest.c_str()), JS_PROP_C_W_E));
-  return JS_Throw(ctx, error.release());
-}
-
 JSValue js_chdir(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   JSValueConst directory = argc > 0 ? argv[0] : JS_UNDEFINED;
   if (!JS_IsString(directory)) return throw_invalid_arg_type(ctx, "directory", "string", directory);
   std::string target = to_text(ctx, directory);
   int rc = uv_chdir(target.c_str());
-  if (rc < 0) return system_error(ctx, rc, "chdir", current_directory(), target);
+  if (rc < 0) return throw_system_error(ctx, rc, "chdir", current_directory().c_str(), target.c_str());
   return JS_UNDEFINED;
 }
 
