@@ -41,6 +41,17 @@ JSValue js_guess_handle(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   return JS_NewString(ctx, kind);
 }
 
+// libuv's code for a C library errno, the same on every system.
+int uv_code_of(int error) {
+  switch (error) {
+    case EPIPE: return UV_EPIPE;
+    case ENOSPC: return UV_ENOSPC;
+    case EBADF: return UV_EBADF;
+    case EAGAIN: return UV_EAGAIN;
+    default: return UV_EIO;
+  }
+}
+
 // write(fd, chunk): the bytes (a string as UTF-8, or a typed array) written to
 // standard output (1) or error (2) before it returns, in order with console
 // output; 0, or a negative libuv error code (UV_EPIPE for a closed pipe).
@@ -64,9 +75,9 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   // A stream's write is done once the system has the bytes.
   if (ok) ok = std::fflush(stream) == 0;
   if (ok) return JS_NewInt32(ctx, 0);
-  int code = errno == EPIPE ? UV_EPIPE : uv_translate_sys_error(errno);
+  int error = errno;
   std::clearerr(stream);
-  return JS_NewInt32(ctx, code < 0 ? code : UV_EIO);
+  return JS_NewInt32(ctx, uv_code_of(error));
 }
 
 JSValue js_errname(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
