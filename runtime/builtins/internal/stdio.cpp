@@ -85,27 +85,6 @@ JSValue js_errname(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return JS_NewString(ctx, uv_err_name(code));
 }
 
-// windowSize(fd): [columns, rows] of a terminal, or undefined.
-JSValue js_window_size(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  int fd = fd_argument(ctx, argc, argv);
-  uv_loop_t loop;
-  if (fd < 0 || uv_loop_init(&loop) < 0) return JS_UNDEFINED;
-  uv_tty_t tty;
-  int width = 0, height = 0;
-  int rc = uv_tty_init(&loop, &tty, fd, 0);
-  if (rc == 0) {
-    rc = uv_tty_get_winsize(&tty, &width, &height);
-    uv_close(reinterpret_cast<uv_handle_t*>(&tty), nullptr);
-  }
-  uv_run(&loop, UV_RUN_DEFAULT);
-  uv_loop_close(&loop);
-  if (rc < 0) return JS_UNDEFINED;
-  Value size = take(ctx, JS_NewArray(ctx));
-  check(JS_DefinePropertyValueUint32(ctx, size.v, 0, JS_NewInt32(ctx, width), JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueUint32(ctx, size.v, 1, JS_NewInt32(ctx, height), JS_PROP_C_W_E));
-  return size.release();
-}
-
 // exitQuietly(): ends the run as process.exit() would, for a closed output
 // pipe that nobody listens for errors of.
 JSValue js_exit_quietly(JSContext* ctx, JSValueConst, int, JSValueConst*) {
@@ -323,7 +302,6 @@ const JSCFunctionListEntry kReaderMethods[] = {
 const JSCFunctionListEntry kFunctions[] = {
     function_entry("guessHandle", 1, guarded<js_guess_handle>),
     function_entry("write", 2, guarded<js_write>),
-    function_entry("windowSize", 1, guarded<js_window_size>),
     function_entry("exitQuietly", 0, guarded<js_exit_quietly>),
     function_entry("errname", 1, guarded<js_errname>),
 };

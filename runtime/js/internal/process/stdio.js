@@ -16,8 +16,11 @@ function uvError(code, syscall) {
 }
 
 function defineSize(stream, fd) {
-  const size = binding.windowSize(fd);
-  if (size) [stream.columns, stream.rows] = size;
+  try {
+    [stream.columns, stream.rows] = internalBinding('tty').windowSize(fd);
+  } catch {
+    // A terminal that cannot tell its size has none, as in Node.
+  }
 }
 
 function makeWritable(fd) {
