@@ -12,6 +12,7 @@ namespace norv {
 JSValue init_buffer_binding(JSContext* ctx);
 JSValue init_crypto_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
+JSValue init_internal_stdio_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
 JSValue init_child_process_binding(JSContext* ctx);
 JSValue init_os_binding(JSContext* ctx);
@@ -29,6 +30,12 @@ const BuiltinModule kBuiltins[] = {
     {"internal/dom_exception", nullptr},
     {"internal/encoding", nullptr},
     {"internal/structured_clone", nullptr},
+    {"internal/stdio", init_internal_stdio_binding},
+    {"internal/process/env", nullptr},
+    {"internal/process/stdio", nullptr},
+    {"internal/process/warning", nullptr},
+    {"readline", nullptr},
+    {"readline/promises", nullptr},
     {"stream", nullptr},
     {"stream/promises", nullptr},
     {"fs", init_fs_binding},

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console_output.h"
+#include "process_object.h"
 #include "inspect.h"
 #include "js_value.h"
 
@@ -220,7 +221,7 @@ void emit(JSContext* ctx, JSValueConst state, FILE* stream, const std::string& t
     line = text;
   }
   line += '\n';
-  write_output(stream, line.data(), line.size());
+  if (!write_output(stream, line.data(), line.size())) output_failed(ctx, stream);
 }
 
 std::string label_of(JSContext* ctx, int argc, JSValueConst* argv) {

@@ -1,9 +1,13 @@
 #include "console_output.h"
 
+#include <csignal>
+
 namespace norv {
 
-void write_output(std::FILE* stream, const char* bytes, std::size_t size) {
-  std::fwrite(bytes, 1, size, stream);
+bool write_output(std::FILE* stream, const char* bytes, std::size_t size) {
+  return std::fwrite(bytes, 1, size, stream) == size;
 }
+
+void ignore_broken_pipe_signal() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace norv

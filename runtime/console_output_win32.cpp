@@ -64,12 +64,9 @@ void write_wide(HANDLE handle, const std::wstring& text) {
 
 }  // namespace
 
-void write_output(std::FILE* stream, const char* bytes, std::size_t size) {
+bool write_output(std::FILE* stream, const char* bytes, std::size_t size) {
   Console& console = console_of(stream);
-  if (!console.is_console) {
-    std::fwrite(bytes, 1, size, stream);
-    return;
-  }
+  if (!console.is_console) return std::fwrite(bytes, 1, size, stream) == size;
 
   // What went through the C stream before must come out first.
   std::fflush(stream);
@@ -78,7 +75,7 @@ void write_output(std::FILE* stream, const char* bytes, std::size_t size) {
   const std::size_t whole = whole_characters(text);
   console.pending = text.substr(whole);
   text.resize(whole);
-  if (text.empty()) return;
+  if (text.empty()) return true;
 
   // Malformed bytes become U+FFFD.
   const int length = static_cast<int>(text.size());
@@ -86,6 +83,10 @@ void write_output(std::FILE* stream, const char* bytes, std::size_t size) {
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), wide_length);
   write_wide(console.handle, wide);
+  return true;
 }
+
+// Windows has no SIGPIPE: a closed pipe already fails the write.
+void ignore_broken_pipe_signal() {}
 
 }  // namespace norv

@@ -20,6 +20,9 @@ std::vector<std::pair<std::string, std::string>> environment_variables();
 // The current working directory.
 std::string current_directory();
 
+// Sets the mask for the permissions of new files; the old mask.
+unsigned set_file_mode_mask(unsigned mask);
+
 // "linux" or "win32", as process.platform reports it.
 const char* platform_name();
 

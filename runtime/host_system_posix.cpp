@@ -56,6 +56,8 @@ std::string current_directory() {
   return buffer;
 }
 
+unsigned set_file_mode_mask(unsigned mask) { return ::umask(static_cast<mode_t>(mask)); }
+
 const char* platform_name() { return "linux"; }
 
 size_t thread_stack_size() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -72,6 +74,8 @@ std::string current_directory() {
   buffer.resize(n);
   return buffer;
 }
+
+unsigned set_file_mode_mask(unsigned mask) { return static_cast<unsigned>(_umask(static_cast<int>(mask))); }
 
 const char* platform_name() { return "win32"; }
 

@@ -1,14 +1,17 @@
 #include "process_object.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 
+#include "builtins.h"
 #include "console_output.h"
 #include "event_loop.h"
 #include "host_system.h"
 #include "js_value.h"
 #include "node_errors.h"
 #include "own_path.h"
+#include "process_details.h"
 #include "process_events.h"
 #include "process_info.h"
 
@@ -46,48 +49,8 @@ JSValue js_exit_code(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
 }
 
 JSValue js_exit(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  Runtime& r = runtime_of(ctx);
   if (argc >= 1 && !JS_IsUndefined(argv[0])) take(ctx, store_exit_code(ctx, argv[0]));
-  r.exiting = true;
-  r.exit_code = process_exit_code(r);
-  flush_output_now();
-  // An error that no try/catch can stop unwinds every script frame to the runtime.
-  Value error = take(ctx, new_error(ctx, "process.exit"));
-  JS_SetUncatchableError(ctx, error.v, true);
-  return JS_Throw(ctx, error.release());
-}
-
-JSValue js_cwd(JSContext* ctx, JSValueConst, int, JSValueConst*) {
-  return JS_NewString(ctx, current_directory().c_str());
-}
-
-// stdout.write (magic 1) and stderr.write (magic 2), written like console output.
-JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
-  FILE* out = magic == 1 ? stdout : stderr;
-  if (argc < 1) return JS_TRUE;
-  size_t size = 0;
-  size_t offset = 0, length = 0, element = 0;
-  JSValue buffer = JS_GetTypedArrayBuffer(ctx, argv[0], &offset, &length, &element);
-  if (!JS_IsException(buffer)) {
-    uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer);
-    JS_FreeValue(ctx, buffer);
-    if (bytes && offset + length <= size) {
-      write_output(out, reinterpret_cast<const char*>(bytes + offset), length);
-    }
-  } else {
-    JS_FreeValue(ctx, JS_GetException(ctx));
-    const char* text = JS_ToCStringLen(ctx, &size, argv[0]);
-    if (!text) return JS_EXCEPTION;
-    write_output(out, text, size);
-    JS_FreeCString(ctx, text);
-  }
-  // A callback, when given last, is called once the data is written.
-  if (argc >= 2 && JS_IsFunction(ctx, argv[argc - 1])) {
-    JSValue result = JS_Call(ctx, argv[argc - 1], JS_UNDEFINED, 0, nullptr);
-    if (JS_IsException(result)) return result;
-    JS_FreeValue(ctx, result);
-  }
-  return JS_TRUE;
+  return exit_run(ctx);
 }
 
 // process.env is built on first use: most scripts never read it, and copying
@@ -102,6 +65,10 @@ JSValue js_env(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* 
     if (JS_IsException(env)) return env;
     for (const auto& [name, value] : environment_variables())
       JS_DefinePropertyValueStr(ctx, env, name.c_str(), JS_NewStringLen(ctx, value.data(), value.size()), JS_PROP_C_W_E);
+    Value variables(ctx, env);
+    Value wrap = take(ctx, require_builtin(ctx, "internal/process/env"));
+    env = JS_Call(ctx, wrap.v, JS_UNDEFINED, 1, &variables.v);
+    if (JS_IsException(env)) return env;
   }
   if (JS_DefinePropertyValueStr(ctx, this_value, "env", JS_DupValue(ctx, env), JS_PROP_C_W_E) < 0) {
     JS_FreeValue(ctx, env);
@@ -114,14 +81,6 @@ JSValue js_env(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* 
   return env;
 }
 
-JSValue make_stream(JSContext* ctx, int which, int fd) {
-  JSValue stream = JS_NewObject(ctx);
-  JS_SetPropertyStr(ctx, stream, "write",
-                    JS_NewCFunctionMagic(ctx, guarded_magic<js_write>, "write", 1, JS_CFUNC_generic_magic, which));
-  JS_SetPropertyStr(ctx, stream, "fd", JS_NewInt32(ctx, fd));
-  return stream;
-}
-
 }  // namespace
 
 std::vector<std::string> script_arguments(const std::vector<std::string>& os_arguments, bool has_provider) {
@@ -132,6 +91,7 @@ std::vector<std::string> script_arguments(const std::vector<std::string>& os_arg
 
 void install_process(Runtime& r, const std::string& main_module) {
   JSContext* ctx = r.context;
+  ignore_broken_pipe_signal();
   JSValue process = JS_NewObject(ctx);
 
   JSValue argv = JS_NewArray(ctx);
@@ -159,12 +119,10 @@ void install_process(Runtime& r, const std::string& main_module) {
   // Enumerable, as they were when set one by one.
   static const JSCFunctionListEntry kMethods[] = {
       function_entry("exit", 1, guarded<js_exit>, JS_PROP_C_W_E),
-      function_entry("cwd", 0, guarded<js_cwd>, JS_PROP_C_W_E),
       function_entry("nextTick", 1, guarded<js_next_tick>, JS_PROP_C_W_E),
   };
   JS_SetPropertyFunctionList(ctx, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
-  JS_SetPropertyStr(ctx, process, "stdout", make_stream(ctx, 1, 1));
-  JS_SetPropertyStr(ctx, process, "stderr", make_stream(ctx, 2, 2));
+  install_process_details(r, process);
   install_process_events(r, process);
   install_process_info(r, process);
 
@@ -199,5 +157,36 @@ void free_process(Runtime& r) {
 }
 
 void flush_output() { flush_output_now(); }
+
+JSValue exit_run(JSContext* ctx) {
+  Runtime& r = runtime_of(ctx);
+  r.exiting = true;
+  r.exit_code = process_exit_code(r);
+  flush_output_now();
+  // An error that no try/catch can stop unwinds every script frame to the runtime.
+  Value error = take(ctx, new_error(ctx, "process.exit"));
+  JS_SetUncatchableError(ctx, error.v, true);
+  return JS_Throw(ctx, error.release());
+}
+
+void output_failed(JSContext* ctx, std::FILE* stream) {
+  if (errno != EPIPE) {
+    std::clearerr(stream);
+    return;
+  }
+  std::clearerr(stream);
+  // A script that listens for the stream's errors hears of it; otherwise the
+  // run ends quietly, as a program whose reader has gone.
+  Runtime& r = runtime_of(ctx);
+  auto loaded = r.builtin_modules.find("internal/process/stdio");
+  if (loaded != r.builtin_modules.end()) {
+    Value exports = take(ctx, JS_GetPropertyStr(ctx, loaded->second, "exports"));
+    Value handler = take(ctx, JS_GetPropertyStr(ctx, exports.v, "outputFailed"));
+    JSValue fd = JS_NewInt32(ctx, stream == stderr ? 2 : 1);
+    Value handled = take(ctx, JS_Call(ctx, handler.v, JS_UNDEFINED, 1, &fd));
+    if (JS_ToBool(ctx, handled.v) > 0) return;
+  }
+  take(ctx, exit_run(ctx));
+}
 
 }  // namespace norv

@@ -1,6 +1,7 @@
 // The global `process`.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,14 @@ void free_process(Runtime& r);
 
 // Flushes standard output and standard error, in that order.
 void flush_output();
+
+// Ends the run as process.exit() does, with process.exitCode: throws the
+// error that unwinds every script frame; returns JS_EXCEPTION.
+JSValue exit_run(JSContext* ctx);
+
+// After a failed write of console output to `stream`: a closed pipe is told
+// to the stream's 'error' listeners, or ends the run quietly (throws
+// ScriptException then). Other failures lose the text, as in Node.
+void output_failed(JSContext* ctx, std::FILE* stream);
 
 }  // namespace norv

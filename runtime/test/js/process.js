@@ -50,3 +50,56 @@ process.on('SIGUSR2', (name, number) => received(name + ' ' + number));
 process.once('SIGINT', (name) => received(name));
 process.kill(process.pid, 'SIGUSR2');
 process.kill(process.pid, 'SIGINT');
+
+// process.env keeps strings only; a symbol value cannot become one.
+process.env.NORV_TEST_NUMBER = 42;
+process.env.NORV_TEST_UNDEFINED = undefined;
+eq(process.env.NORV_TEST_NUMBER, '42', 'env coerces numbers');
+eq(process.env.NORV_TEST_UNDEFINED, 'undefined', 'env coerces undefined');
+Object.defineProperty(process.env, 'NORV_TEST_DEFINED', { value: true, writable: true, enumerable: true, configurable: true });
+eq(process.env.NORV_TEST_DEFINED, 'true', 'env coerces defined values');
+delete process.env.NORV_TEST_NUMBER;
+eq('NORV_TEST_NUMBER' in process.env, false, 'env delete');
+throws(() => { process.env.NORV_TEST_SYMBOL = Symbol('s'); }, { name: 'TypeError' }, 'env refuses a symbol');
+eq(Object.keys(process.env).includes('NORV_TEST_DEFINED'), true, 'env keys');
+
+// chdir and cwd; Node's error for a folder that is not there.
+const start = process.cwd();
+process.chdir('..');
+eq(process.cwd() === start.replace(/[\\/][^\\/]+$/, ''), true, 'chdir moves cwd');
+process.chdir(start);
+eq(process.cwd(), start, 'chdir back');
+throws(() => process.chdir('./no-such-folder'), { code: 'ENOENT', syscall: 'chdir', errno: -2, dest: './no-such-folder',
+  path: start, message: `ENOENT: no such file or directory, chdir '${start}' -> './no-such-folder'` }, 'chdir error');
+throws(() => process.chdir(1), { code: 'ERR_INVALID_ARG_TYPE',
+  message: 'The "directory" argument must be of type string. Received type number (1)' }, 'chdir takes a string');
+
+// umask: the old mask back; a number or an octal string.
+const mask = process.umask(0o27);
+eq(process.umask('022'), 0o27, 'umask returns the old mask');
+eq(process.umask(mask), 0o22, 'umask takes an octal string');
+throws(() => process.umask('9'), { code: 'ERR_INVALID_ARG_VALUE' }, 'umask refuses a non-octal string');
+
+const cpu = process.cpuUsage();
+eq(Object.keys(cpu).join() + ' ' + (cpu.user > 0 && cpu.system >= 0), 'user,system true', 'cpuUsage fields');
+const since = process.cpuUsage(cpu);
+eq(since.user >= 0 && since.user <= cpu.user, true, 'cpuUsage since a previous value');
+throws(() => process.cpuUsage({ user: 'x', system: 0 }), { code: 'ERR_INVALID_ARG_TYPE' }, 'cpuUsage checks the previous value');
+
+eq(process.versions.node.split('.')[0], '20', 'versions.node names the Node API level');
+eq(process.version, 'v' + process.versions.node, 'version');
+eq(process.release.name, 'node', 'release.name');
+eq(/^([\\/]|[A-Za-z]:[\\/])/.test(process.execPath), true, 'execPath is absolute');
+eq(typeof process.title, 'string', 'title');
+
+// Warnings reach listeners on a later tick, after what runs now.
+const warnings = [];
+process.on('warning', (w) => warnings.push(`${w.name}/${w.message}/${w.code}`));
+process.emitWarning('plain');
+process.emitWarning('old', 'DeprecationWarning', 'DEP0999');
+process.emitWarning('typed', { type: 'CustomWarning', code: 'C1', detail: 'more' });
+process.emitWarning(new RangeError('an error'));
+warnings.push('sync');
+setImmediate(() => eq(warnings.join(), 'sync,Warning/plain/undefined,DeprecationWarning/old/DEP0999,' +
+  'CustomWarning/typed/C1,RangeError/an error/undefined', 'warning events'));
+throws(() => process.emitWarning(1), { code: 'ERR_INVALID_ARG_TYPE' }, 'a warning is a string or an Error');
