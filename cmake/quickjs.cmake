@@ -24,8 +24,32 @@ if(NOT EXISTS "${quickjs_dir}/quickjs.c")
 endif()
 set(NORV_QUICKJS_DIR "${quickjs_dir}" CACHE INTERNAL "")
 
+# One change to the engine, made on a copy in the build tree: an error's stack
+# text goes to a hook of the runtime, which shows Node's "Name: message" line
+# above the frames and applies Error.stackTraceLimit/prepareStackTrace.
+file(READ "${quickjs_dir}/quickjs.c" quickjs_c)
+set(quickjs_anchor "    dbuf_free(&dbuf);
+    JS_DefinePropertyValue(ctx, error_obj, JS_ATOM_stack, str,")
+string(FIND "${quickjs_c}" "${quickjs_anchor}" quickjs_at)
+if(quickjs_at EQUAL -1)
+  message(FATAL_ERROR "quickjs.c: the place for the stack hook was not found")
+endif()
+string(REPLACE "${quickjs_anchor}" "    dbuf_free(&dbuf);
+    if (js_stack_hook && !JS_IsNull(str)) {
+        js_stack_hook(ctx, error_obj, str);
+        return;
+    }
+    JS_DefinePropertyValue(ctx, error_obj, JS_ATOM_stack, str," quickjs_c "${quickjs_c}")
+string(REPLACE "static void build_backtrace(JSContext *ctx, JSValueConst error_obj,"
+  "void (*js_stack_hook)(JSContext *ctx, JSValueConst error_obj, JSValue frames);
+static void build_backtrace(JSContext *ctx, JSValueConst error_obj," quickjs_c "${quickjs_c}")
+set(quickjs_patched "${CMAKE_BINARY_DIR}/_deps/quickjs_norv.c")
+file(WRITE "${quickjs_patched}.new" "${quickjs_c}")
+file(COPY_FILE "${quickjs_patched}.new" "${quickjs_patched}" ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/quickjs.c")
+
 add_library(quickjs STATIC
-  ${quickjs_dir}/quickjs.c
+  ${quickjs_patched}
   ${quickjs_dir}/dtoa.c
   ${quickjs_dir}/libregexp.c
   ${quickjs_dir}/libunicode.c

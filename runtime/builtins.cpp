@@ -13,6 +13,7 @@ JSValue init_buffer_binding(JSContext* ctx);
 JSValue init_crypto_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
 JSValue init_internal_stdio_binding(JSContext* ctx);
+JSValue init_perf_hooks_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
 JSValue init_child_process_binding(JSContext* ctx);
 JSValue init_os_binding(JSContext* ctx);
@@ -50,14 +51,19 @@ const BuiltinModule kBuiltins[] = {
     {"crypto", init_crypto_binding},
     {"events", nullptr},
     {"path", nullptr},
+    {"perf_hooks", init_perf_hooks_binding},
     {"querystring", nullptr},
     {"string_decoder", nullptr},
     {"timers/promises", nullptr},
     {"zlib", init_zlib_binding},
+    {"url", nullptr},
+    {"internal/abort_controller", nullptr},
     {"internal/assert_message", nullptr},
     {"internal/deep_equal", nullptr},
     {"internal/errors", nullptr},
+    {"internal/event_target", nullptr},
     {"internal/parse_args", nullptr},
+    {"internal/url_parser", nullptr},
 };
 
 // Globals that come from built-ins, loaded on first access.
@@ -70,6 +76,14 @@ const LazyGlobal kLazyGlobals[] = {
     {"TextDecoder", "internal/encoding", "TextDecoder"},
     {"structuredClone", "internal/structured_clone", "structuredClone"},
     {"crypto", "crypto", "webcrypto"},
+    {"URL", "url", "URL"},
+    {"URLSearchParams", "url", "URLSearchParams"},
+    {"AbortController", "internal/abort_controller", "AbortController"},
+    {"AbortSignal", "internal/abort_controller", "AbortSignal"},
+    {"Event", "internal/event_target", "Event"},
+    {"EventTarget", "internal/event_target", "EventTarget"},
+    {"CustomEvent", "internal/event_target", "CustomEvent"},
+    {"performance", "perf_hooks", "performance"},
 };
 
 constexpr std::string_view kNodePrefix = "node:";

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console_output.h"
+#include "error_message.h"
 #include "process_object.h"
 #include "inspect.h"
 #include "js_value.h"
@@ -300,6 +301,7 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       std::string text = message.empty() ? "Trace" : "Trace: " + message;
       if (JS_IsString(stack.v)) {
         std::string frames = to_text(ctx, stack.v);
+        frames.erase(0, frame_start(frames));
         while (!frames.empty() && frames.back() == '\n') frames.pop_back();
         if (!frames.empty()) text += "\n" + frames;
       }

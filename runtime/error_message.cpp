@@ -1,13 +1,161 @@
 #include "error_message.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common_js.h"
 #include "inspect.h"
 #include "js_value.h"
 
+extern "C" {
+// The engine hands every new error's frames to this hook (see cmake/quickjs.cmake).
+extern void (*js_stack_hook)(JSContext* ctx, JSValueConst error_obj, JSValue frames);
+}
+
 namespace norv {
 namespace {
+
+// An own data property of an ordinary object, read without running any script
+// code (the hook runs while the engine is throwing); undefined otherwise.
+JSValue own_data(JSContext* ctx, JSValueConst object, const char* name) {
+  JSAtom atom = JS_NewAtom(ctx, name);
+  if (atom == JS_ATOM_NULL) return JS_UNDEFINED;
+  JSPropertyDescriptor desc;
+  int found = JS_GetOwnProperty(ctx, &desc, object, atom);
+  JS_FreeAtom(ctx, atom);
+  if (found <= 0) return JS_UNDEFINED;
+  JS_FreeValue(ctx, desc.getter);
+  JS_FreeValue(ctx, desc.setter);
+  return desc.value;
+}
+
+// Error.stackTraceLimit when the script set a number; -1 for no limit.
+long stack_trace_limit(JSContext* ctx) {
+  JSValue global = JS_GetGlobalObject(ctx);
+  JSValue error = own_data(ctx, global, "Error");
+  JSValue limit = JS_IsObject(error) ? own_data(ctx, error, "stackTraceLimit") : JS_UNDEFINED;
+  JS_FreeValue(ctx, error);
+  JS_FreeValue(ctx, global);
+  if (!JS_IsNumber(limit)) return -1;
+  double n = 0;
+  JS_ToFloat64(ctx, &n, limit);
+  if (std::isnan(n) || n <= 0) return 0;
+  return n >= 1e6 ? -1 : static_cast<long>(n);
+}
+
+// Node's first line of a stack: "Name: message", or whichever of them is not empty.
+std::string stack_header(JSContext* ctx, JSValueConst error) {
+  Value name_value = take(ctx, JS_GetPropertyStr(ctx, error, "name"));
+  Value message_value = take(ctx, JS_GetPropertyStr(ctx, error, "message"));
+  std::string name = JS_IsUndefined(name_value.v) ? "Error" : to_text(ctx, name_value.v);
+  std::string message = JS_IsUndefined(message_value.v) ? "" : to_text(ctx, message_value.v);
+  if (name.empty()) return message;
+  if (message.empty()) return name;
+  return name + ": " + message;
+}
+
+// Error.prepareStackTrace(error, callSites): the call sites are made from the frame lines.
+JSValue prepare_stack_trace(JSContext* ctx, JSValueConst prepare, JSValueConst error_ctor, JSValueConst error,
+                            const std::string& frames) {
+  static constexpr char kCallSites[] = R"((function (text) {
+  return text.split('\n').filter(l => /^\s+at /.test(l)).map(line => {
+    const m = /^\s+at (?:(.*?) \((.*)\)|(.*))$/.exec(line) || [];
+    const name = m[1] === '<anonymous>' ? null : m[1] ?? null;
+    const where = m[2] ?? m[3] ?? '';
+    const native = where === 'native';
+    const pos = native ? null : /^(.*?):(\d+):(\d+)$/.exec(where);
+    const file = native ? null : pos ? pos[1] : where;
+    return {
+      getFileName: () => file, getScriptNameOrSourceURL: () => file,
+      getLineNumber: () => pos ? Number(pos[2]) : null, getColumnNumber: () => pos ? Number(pos[3]) : null,
+      getFunctionName: () => name, getMethodName: () => null, getTypeName: () => null,
+      getThis: () => undefined, getFunction: () => undefined, getEvalOrigin: () => undefined,
+      isNative: () => native, isToplevel: () => name === null, isEval: () => false,
+      isConstructor: () => false, isAsync: () => false, isPromiseAll: () => false,
+      getPromiseIndex: () => null, toString: () => line.replace(/^\s+at /, ''),
+    };
+  });
+}))";
+  Value make = take(ctx, JS_Eval(ctx, kCallSites, sizeof kCallSites - 1, "node:internal/call_sites",
+                                 JS_EVAL_TYPE_GLOBAL));
+  Value text = take(ctx, JS_NewStringLen(ctx, frames.data(), frames.size()));
+  JSValueConst make_args[] = {text.v};
+  Value sites = take(ctx, JS_Call(ctx, make.v, JS_UNDEFINED, 1, make_args));
+  JSValueConst args[] = {error, sites.v};
+  return JS_Call(ctx, prepare, error_ctor, 2, args);
+}
+
+// The first read of an error's stack formats it, as V8 does, so that a name or
+// message set after construction shows in it.
+JSValue js_stack_getter(JSContext* ctx, JSValueConst this_value, int, JSValueConst*, int, JSValue* data) {
+  std::string frames = to_text(ctx, data[0]);
+  while (!frames.empty() && frames.back() == '\n') frames.pop_back();
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  Value error_ctor = take(ctx, JS_GetPropertyStr(ctx, global.v, "Error"));
+  Value prepare = take(ctx, JS_IsObject(error_ctor.v) ? JS_GetPropertyStr(ctx, error_ctor.v, "prepareStackTrace")
+                                                      : JS_UNDEFINED);
+  Value result;
+  if (JS_IsFunction(ctx, prepare.v)) {
+    result = take(ctx, prepare_stack_trace(ctx, prepare.v, error_ctor.v, this_value, frames));
+  } else {
+    std::string text = stack_header(ctx, this_value);
+    if (!frames.empty()) text += "\n" + frames;
+    result = take(ctx, JS_NewStringLen(ctx, text.data(), text.size()));
+  }
+  // Kept as a plain value from now on; a frozen error just formats it again.
+  if (JS_IsObject(this_value) &&
+      JS_DefinePropertyValueStr(ctx, this_value, "stack", result.dup(), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+    JS_FreeValue(ctx, JS_GetException(ctx));
+  return result.release();
+}
+
+JSValue js_stack_setter(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv) {
+  if (!JS_IsObject(this_value)) return JS_UNDEFINED;
+  JSValue value = JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  if (JS_DefinePropertyValueStr(ctx, this_value, "stack", value, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
+    return JS_EXCEPTION;
+  return JS_UNDEFINED;
+}
+
+// Defines `stack` as a lazily formatted accessor over `frames` (taken).
+void define_lazy_stack(JSContext* ctx, JSValueConst error, JSValue frames) {
+  JSValue getter = JS_NewCFunctionData(ctx, guarded_data<js_stack_getter>, 0, 0, 1, &frames);
+  JSValue setter = JS_NewCFunction(ctx, guarded<js_stack_setter>, "stack", 1);
+  JSAtom atom = JS_NewAtom(ctx, "stack");
+  if (JS_IsException(getter) || JS_IsException(setter) || atom == JS_ATOM_NULL) {
+    JS_FreeValue(ctx, getter);
+    JS_FreeValue(ctx, setter);
+    JS_FreeAtom(ctx, atom);
+    JS_DefinePropertyValueStr(ctx, error, "stack", frames, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return;
+  }
+  JS_FreeValue(ctx, frames);
+  JS_DefinePropertyGetSet(ctx, error, atom, getter, setter, JS_PROP_CONFIGURABLE);
+  JS_FreeAtom(ctx, atom);
+}
+
+// Runs inside the engine while it builds an error: no script code runs here.
+void stack_hook(JSContext* ctx, JSValueConst error, JSValue frames) {
+  long limit = stack_trace_limit(ctx);
+  if (limit >= 0) {
+    const char* text = JS_ToCString(ctx, frames);
+    if (text) {
+      std::string kept;
+      const char* p = text;
+      for (long n = 0; n < limit && *p; ++n) {
+        const char* end = std::strchr(p, '\n');
+        end = end ? end + 1 : p + std::strlen(p);
+        kept.append(p, end);
+        p = end;
+      }
+      JS_FreeCString(ctx, text);
+      JS_FreeValue(ctx, frames);
+      frames = JS_NewStringLen(ctx, kept.data(), kept.size());
+      if (JS_IsException(frames)) return;
+    }
+  }
+  define_lazy_stack(ctx, error, frames);
+}
 
 // "    at f (lib/util.js:1:70)" or, for a syntax error, "    at lib/util.js:1:70":
 // takes the wrapper's width off a CommonJS module's first-line column.
@@ -40,7 +188,8 @@ JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueCo
   if (JS_IsException(stack)) return stack;
   std::string frames = JS_IsString(stack) ? to_text_or_empty(ctx, stack) : std::string();
   JS_FreeValue(ctx, stack);
-  // The first frame is captureStackTrace itself.
+  // Past the "Error" line, the first frame is captureStackTrace itself.
+  frames.erase(0, frame_start(frames));
   size_t cut = frames.find('\n');
   cut = cut == std::string::npos ? frames.size() : cut + 1;
   if (argc >= 2 && JS_IsFunction(ctx, argv[1])) {
@@ -54,15 +203,28 @@ JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueCo
     }
   }
   frames.erase(0, cut);
-  if (JS_DefinePropertyValueStr(ctx, argv[0], "stack", JS_NewStringLen(ctx, frames.data(), frames.size()),
-                                JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) < 0)
-    return JS_EXCEPTION;
+  JSValue text = JS_NewStringLen(ctx, frames.data(), frames.size());
+  if (JS_IsException(text)) return text;
+  define_lazy_stack(ctx, argv[0], text);
   return JS_UNDEFINED;
 }
 
 }  // namespace
 
+size_t frame_start(const std::string& stack) {
+  size_t at = 0;
+  while (at < stack.size()) {
+    size_t first = stack.find_first_not_of(" \t", at);
+    if (first != std::string::npos && stack.compare(first, 3, "at ") == 0) return at;
+    size_t end = stack.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return stack.size();
+}
+
 void install_error_extras(JSContext* ctx) {
+  js_stack_hook = stack_hook;
   JSValue global = JS_GetGlobalObject(ctx);
   JSValue error = JS_GetPropertyStr(ctx, global, "Error");
   JS_SetPropertyStr(ctx, error, "captureStackTrace",
@@ -101,7 +263,10 @@ std::string describe_exception(Runtime& r, JSValueConst exception) {
     std::string message = to_text_or_empty(ctx, exception);
     if (message.empty()) message = "Error";
     JSValue stack = JS_GetPropertyStr(ctx, exception, "stack");
-    if (JS_IsString(stack)) message += trim_stack(r, to_text_or_empty(ctx, stack));
+    if (JS_IsString(stack)) {
+      std::string text = to_text_or_empty(ctx, stack);
+      message += trim_stack(r, text.substr(frame_start(text)));
+    }
     JS_FreeValue(ctx, stack);
     return message;
   }

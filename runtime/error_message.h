@@ -15,8 +15,12 @@ constexpr size_t kMaxMessageFrames = 10;
 // is shown as the console would print it.
 std::string describe_exception(Runtime& r, JSValueConst exception);
 
-// Adds Error.captureStackTrace, which Node code calls on its own error objects.
+// Adds Error.captureStackTrace, which Node code calls on its own error objects, and
+// gives every error's stack Node's "Name: message" first line.
 void install_error_extras(JSContext* ctx);
+
+// Where the frame lines of an error's stack begin, past its "Name: message" lines.
+size_t frame_start(const std::string& stack);
 
 // Keeps the first kMaxMessageFrames frame lines of `stack` and counts the rest;
 // columns on the first line of CommonJS modules lose the wrapper's width.

@@ -7,6 +7,7 @@
 #include "inspect.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +20,6 @@
 namespace norv {
 namespace {
 
-constexpr int kBreakLength = 80;
-constexpr int kCompact = 3;  // the innermost levels that may share one line
-constexpr size_t kMaxArrayLength = 100;
 constexpr size_t kMinLineWidth = 16;
 constexpr size_t kMaxStringLength = 10000;
 
@@ -299,7 +297,7 @@ std::string format_string(Inspector& in, std::string_view text) {
     length = kMaxStringLength;
   }
   // Long text with line breaks is shown as one quoted piece per line.
-  if (length > kMinLineWidth && static_cast<int>(length) > kBreakLength - in.indentation - 4) {
+  if (length > kMinLineWidth && static_cast<int>(length) > in.options.break_length - in.indentation - 4) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -596,7 +594,7 @@ std::vector<std::string> group_array_elements(Inspector& in, const std::vector<s
   size_t total_length = 0;
   size_t max_length = 0;
   size_t output_length = output.size();
-  if (output.size() > kMaxArrayLength) --output_length;  // the "... more items" line
+  if (output.size() > in.options.max_array_length) --output_length;  // the "... more items" line
   const size_t separator_space = 2;
   std::vector<size_t> data_len(output_length);
   for (size_t i = 0; i < output_length; ++i) {
@@ -606,15 +604,15 @@ std::vector<std::string> group_array_elements(Inspector& in, const std::vector<s
     max_length = std::max(max_length, len);
   }
   size_t actual_max = max_length + separator_space;
-  if (actual_max * 3 + static_cast<size_t>(in.indentation) < static_cast<size_t>(kBreakLength) &&
+  if (actual_max * 3 + static_cast<size_t>(in.indentation) < static_cast<size_t>(in.options.break_length) &&
       (static_cast<double>(total_length) / static_cast<double>(actual_max) > 5 || max_length <= 6)) {
     double average_bias =
         std::sqrt(static_cast<double>(actual_max) - static_cast<double>(total_length) / static_cast<double>(output.size()));
     double biased_max = std::max(static_cast<double>(actual_max) - 3 - average_bias, 1.0);
     double columns_by_area = std::round(std::sqrt(2.5 * biased_max * static_cast<double>(output_length)) / biased_max);
     size_t columns = std::min<size_t>({static_cast<size_t>(columns_by_area),
-                                       static_cast<size_t>((kBreakLength - in.indentation) / static_cast<int>(actual_max)),
-                                       static_cast<size_t>(kCompact * 4), 15});
+                                       static_cast<size_t>(std::max(0, in.options.break_length - in.indentation) / static_cast<int>(actual_max)),
+                                       static_cast<size_t>(in.options.compact * 4), 15});
     if (columns <= 1) return output;
     std::vector<size_t> max_line_length;
     for (size_t i = 0; i < columns; ++i) {
@@ -640,30 +638,40 @@ std::vector<std::string> group_array_elements(Inspector& in, const std::vector<s
       }
       grouped.push_back(line);
     }
-    if (output.size() > kMaxArrayLength) grouped.push_back(output.back());
+    if (output.size() > in.options.max_array_length) grouped.push_back(output.back());
     return grouped;
   }
   return output;
 }
 
-bool is_below_break_length(const std::vector<std::string>& output, size_t start, const std::string& base) {
+bool is_below_break_length(const Inspector& in, const std::vector<std::string>& output, size_t start,
+                           const std::string& base) {
+  size_t limit = static_cast<size_t>(std::max(0, in.options.break_length));
   size_t total = output.size() + start;
-  if (total + output.size() > static_cast<size_t>(kBreakLength)) return false;
+  if (total + output.size() > limit) return false;
   for (const std::string& entry : output) {
     total += js_length(entry);
-    if (total > static_cast<size_t>(kBreakLength)) return false;
+    if (total > limit) return false;
   }
   return base.find('\n') == std::string::npos;
 }
 
 std::string reduce_to_single_string(Inspector& in, std::vector<std::string> output, const std::string& base,
                                     const Braces& braces, bool array_like, int recurse, bool pad_start) {
+  if (in.options.compact == kCompactAll) {
+    // compact: true puts as much as fits on each line, closing brace included.
+    if (is_below_break_length(in, output, 0, base))
+      return braces.open + (base.empty() ? "" : " " + base) + " " + join(output, ", ") + " " + braces.close;
+    std::string indentation = repeat_spaces(in.indentation);
+    std::string line = base.empty() && js_length(braces.open) == 1 ? " " : (base.empty() ? "" : " " + base) + "\n" + indentation + "  ";
+    return braces.open + line + join(output, ",\n" + indentation + "  ") + " " + braces.close;
+  }
   size_t entries = output.size();
-  if (array_like && entries > 6) output = group_array_elements(in, output, pad_start);
+  if (in.options.compact >= 1 && array_like && entries > 6) output = group_array_elements(in, output, pad_start);
   std::string lead = base.empty() ? std::string() : base + " ";
-  if (in.current_depth - recurse < kCompact && entries == output.size()) {
+  if (in.options.compact >= 1 && in.current_depth - recurse < in.options.compact && entries == output.size()) {
     size_t start = output.size() + static_cast<size_t>(in.indentation) + js_length(braces.open) + js_length(base) + 10;
-    if (is_below_break_length(output, start, base)) {
+    if (is_below_break_length(in, output, start, base)) {
       std::string joined = join(output, ", ");
       if (joined.find('\n') == std::string::npos) return lead + braces.open + " " + joined + " " + braces.close;
     }
@@ -697,7 +705,7 @@ void format_array_items(Inspector& in, JSValueConst arr, uint64_t length, const 
     Descriptor d = own_property(ctx, arr, index.atom);
     return d.is_data() && is_number_like(ctx, d.value.v);
   };
-  uint64_t shown = std::min<uint64_t>(length, kMaxArrayLength);
+  uint64_t shown = std::min<uint64_t>(length, in.options.max_array_length);
   if (index_keys.size() >= length) {  // dense
     for (uint32_t i = 0; i < shown; ++i) {
       output.push_back(format_property(in, arr, index_keys[i].atom, true, recurse, true));
@@ -729,7 +737,7 @@ void format_array_items(Inspector& in, JSValueConst arr, uint64_t length, const 
 }
 
 void format_typed_array_items(Inspector& in, JSValueConst arr, uint64_t length, std::vector<std::string>& output) {
-  uint64_t shown = std::min<uint64_t>(length, kMaxArrayLength);
+  uint64_t shown = std::min<uint64_t>(length, in.options.max_array_length);
   for (uint32_t i = 0; i < shown; ++i) {
     Value item = take(in.ctx, JS_GetPropertyUint32(in.ctx, arr, i));
     output.push_back(format_primitive(in, item.v));
@@ -774,7 +782,7 @@ void format_collection_items(Inspector& in, JSValueConst list, bool is_map, int 
                              std::vector<std::string>& output) {
   JSContext* ctx = in.ctx;
   uint64_t count = length_of(ctx, list) / (is_map ? 2 : 1);
-  uint64_t shown = std::min<uint64_t>(count, kMaxArrayLength);
+  uint64_t shown = std::min<uint64_t>(count, in.options.max_array_length);
   in.indentation += 2;
   for (uint32_t i = 0; i < shown; ++i) {
     if (is_map) {
@@ -793,7 +801,7 @@ void format_collection_items(Inspector& in, JSValueConst list, bool is_map, int 
 
 std::string hex_bytes(const uint8_t* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
-  size_t shown = std::min(size, kMaxArrayLength);
+  size_t shown = std::min(size, static_cast<size_t>(100));
   std::string out;
   for (size_t i = 0; i < shown; ++i) {
     if (i) out += ' ';
@@ -979,7 +987,13 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
   }
   // Named keys after the items are not numbers: columns then align left.
   if (!keys.empty()) pad_start = false;
+  size_t first_key = output.size();
   for (const Key& key : keys) output.push_back(format_property(in, obj, key.atom, key.enumerable, recurse, false));
+  if (in.options.sorted) {
+    // Items stay in order; keys, and the entries of a Map or Set, are sorted.
+    bool sort_all = entries != Entries::ArrayItems && entries != Entries::TypedArrayItems;
+    std::sort(output.begin() + (sort_all ? 0 : static_cast<std::ptrdiff_t>(first_key)), output.end());
+  }
   in.seen.pop_back();
 
   auto ref = std::find(in.circular.begin(), in.circular.end(), JS_VALUE_GET_PTR(obj));
@@ -1089,5 +1103,42 @@ std::string inspect_with(JSContext* ctx, JSValueConst value, const InspectOption
 }
 
 std::string inspect_value(JSContext* ctx, JSValueConst value) { return inspect_with(ctx, value, InspectOptions{}); }
+
+void read_inspect_options(JSContext* ctx, JSValueConst object, InspectOptions& options) {
+  Value depth = take(ctx, JS_GetPropertyStr(ctx, object, "depth"));
+  if (JS_IsNull(depth.v)) {
+    options.depth = INT_MAX;
+  } else if (JS_IsNumber(depth.v)) {
+    double d = 0;
+    check(JS_ToFloat64(ctx, &d, depth.v));
+    options.depth = d >= INT_MAX ? INT_MAX : d < 0 ? -1 : static_cast<int>(d);
+  }
+  Value hidden = take(ctx, JS_GetPropertyStr(ctx, object, "showHidden"));
+  options.show_hidden = check(JS_ToBool(ctx, hidden.v)) != 0;
+  Value break_length = take(ctx, JS_GetPropertyStr(ctx, object, "breakLength"));
+  if (JS_IsNumber(break_length.v)) {
+    double d = 0;
+    check(JS_ToFloat64(ctx, &d, break_length.v));
+    options.break_length = d >= INT_MAX ? INT_MAX : d < 0 ? 0 : static_cast<int>(d);
+  }
+  Value compact = take(ctx, JS_GetPropertyStr(ctx, object, "compact"));
+  if (JS_IsBool(compact.v)) {
+    options.compact = JS_ToBool(ctx, compact.v) ? kCompactAll : 0;
+  } else if (JS_IsNumber(compact.v)) {
+    double d = 0;
+    check(JS_ToFloat64(ctx, &d, compact.v));
+    options.compact = d >= 1000 ? 1000 : d < 0 ? 0 : static_cast<int>(d);
+  }
+  Value sorted = take(ctx, JS_GetPropertyStr(ctx, object, "sorted"));
+  options.sorted = check(JS_ToBool(ctx, sorted.v)) != 0;
+  Value max_array = take(ctx, JS_GetPropertyStr(ctx, object, "maxArrayLength"));
+  if (JS_IsNull(max_array.v)) {
+    options.max_array_length = SIZE_MAX;
+  } else if (JS_IsNumber(max_array.v)) {
+    double d = 0;
+    check(JS_ToFloat64(ctx, &d, max_array.v));
+    options.max_array_length = d >= 4294967295.0 ? SIZE_MAX : d < 0 ? 0 : static_cast<size_t>(d);
+  }
+}
 
 }  // namespace norv

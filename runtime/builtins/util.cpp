@@ -1,7 +1,5 @@
 // internalBinding('util'): the runtime's own inspector and formatter, so that
 // util.inspect and util.format print exactly what console.log prints.
-#include <climits>
-
 #include "console.h"
 #include "inspect.h"
 #include "js_value.h"
@@ -9,22 +7,10 @@
 namespace norv {
 namespace {
 
-// inspect(value, options): options.depth (a number, or null for no limit) and
-// options.showHidden.
+// inspect(value, options), with util.inspect's options.
 JSValue js_inspect(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   InspectOptions options;
-  if (argc > 1 && JS_IsObject(argv[1])) {
-    Value depth = take(ctx, JS_GetPropertyStr(ctx, argv[1], "depth"));
-    if (JS_IsNull(depth.v)) {
-      options.depth = INT_MAX;
-    } else if (JS_IsNumber(depth.v)) {
-      double d = 0;
-      check(JS_ToFloat64(ctx, &d, depth.v));
-      options.depth = d >= INT_MAX ? INT_MAX : d < 0 ? -1 : static_cast<int>(d);
-    }
-    Value hidden = take(ctx, JS_GetPropertyStr(ctx, argv[1], "showHidden"));
-    options.show_hidden = check(JS_ToBool(ctx, hidden.v)) != 0;
-  }
+  if (argc > 1 && JS_IsObject(argv[1])) read_inspect_options(ctx, argv[1], options);
   std::string text = inspect_with(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, options);
   return JS_NewStringLen(ctx, text.data(), text.size());
 }

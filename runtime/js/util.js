@@ -11,7 +11,7 @@ const customPromisify = Symbol.for('nodejs.util.promisify.custom');
 
 const inspectDefaults = {
   showHidden: false, depth: 2, colors: false, customInspect: true, showProxy: false,
-  maxArrayLength: 100, maxStringLength: 10000, breakLength: 128, compact: 3, sorted: false,
+  maxArrayLength: 100, maxStringLength: 10000, breakLength: 80, compact: 3, sorted: false,
   getters: false, numericSeparator: false,
 };
 
