@@ -59,6 +59,7 @@ const BuiltinModule kBuiltins[] = {
     {"url", nullptr},
     {"internal/abort_controller", nullptr},
     {"internal/assert_message", nullptr},
+    {"internal/console_table", nullptr},
     {"internal/deep_equal", nullptr},
     {"internal/errors", nullptr},
     {"internal/event_target", nullptr},

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <new>
 #include <string_view>
+#include <vector>
 
+#include "builtins.h"
 #include "console_output.h"
 #include "error_message.h"
 #include "process_object.h"
@@ -270,6 +272,7 @@ enum Method {
   kTime,
   kTimeLog,
   kTimeEnd,
+  kTable,
 };
 
 // One entry of a label table; undefined when absent (timeEnd stores undefined to remove).
@@ -291,9 +294,21 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
     case kError:
       emit(ctx, state, stderr, format_values(ctx, argc, argv));
       return;
-    case kDir:
-      emit(ctx, state, stdout, inspect_value(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+    case kDir: {
+      InspectOptions options;
+      if (argc > 1 && JS_IsObject(argv[1])) read_inspect_options(ctx, argv[1], options);
+      emit(ctx, state, stdout, inspect_with(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, options));
       return;
+    }
+    case kTable: {
+      // The drawing is script code; data that is not an object is logged as is.
+      Value module = take(ctx, require_builtin(ctx, "internal/console_table"));
+      Value draw = take(ctx, JS_GetPropertyStr(ctx, module.v, "table"));
+      JSValueConst args[] = {argc > 0 ? argv[0] : JS_UNDEFINED, argc > 1 ? argv[1] : JS_UNDEFINED};
+      Value text = take(ctx, JS_Call(ctx, draw.v, JS_UNDEFINED, 2, args));
+      emit(ctx, state, stdout, JS_IsString(text.v) ? to_text(ctx, text.v) : format_values(ctx, argc, argv));
+      return;
+    }
     case kTrace: {  // "Trace: message" and the caller's frames, on standard error
       std::string message = format_values(ctx, argc, argv);
       Value error = take(ctx, new_error(ctx, ""));
@@ -312,8 +327,16 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       int ok = argc > 0 ? JS_ToBool(ctx, argv[0]) : 0;
       if (ok < 0) throw ScriptException();
       if (ok) return;
-      std::string message = argc > 1 ? format_values(ctx, argc - 1, argv + 1) : std::string();
-      emit(ctx, state, stderr, message.empty() ? "Assertion failed" : "Assertion failed: " + message);
+      // Node puts the first argument into the text as a string, then formats the rest after it.
+      if (argc <= 1) {
+        emit(ctx, state, stderr, "Assertion failed");
+        return;
+      }
+      std::vector<JSValueConst> args(argv + 1, argv + argc);
+      std::string head = "Assertion failed: " + to_text(ctx, argv[1]);
+      Value head_value = take(ctx, JS_NewStringLen(ctx, head.data(), head.size()));
+      args[0] = head_value.v;
+      emit(ctx, state, stderr, format_values(ctx, static_cast<int>(args.size()), args.data()));
       return;
     }
     case kGroup:
@@ -464,7 +487,7 @@ void install_console(JSContext* ctx) {
       {"time", kTime},
       {"timeLog", kTimeLog},
       {"timeEnd", kTimeEnd},
-      {"table", kLog},  // no tables: the data is printed as console.log would
+      {"table", kTable},
   };
   JSValue state = JS_NewObjectProto(ctx, JS_NULL);
   JS_SetPropertyStr(ctx, state, "indent", JS_NewInt32(ctx, 0));
