@@ -350,5 +350,15 @@ TEST_F(ConsoleTest, GroupsIndentAndCountersCount) {
   EXPECT_EQ(err.substr(0, expected_err.size()), expected_err) << err;
 }
 
+TEST_F(ConsoleTest, AssertPutsItsFirstArgumentIntoTheTextAsNodeDoes) {
+  ::testing::internal::CaptureStderr();
+  JS_FreeValue(ctx_, eval("console.assert(false, { a: 1 }, 'x'); console.assert(false);"
+                          "console.assert(0, 'a %s', 'b', { c: 1 }); console.assert(false, 5);"));
+  std::fflush(stderr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Assertion failed: [object Object] x\nAssertion failed\nAssertion failed: a b { c: 1 }\n"
+            "Assertion failed: 5\n");
+}
+
 }  // namespace
 }  // namespace norv
