@@ -447,9 +447,10 @@ TEST(Runtime, CaptureStackTraceOnOwnErrors) {
                     "function MyError(message) { this.message = message; Error.captureStackTrace(this, MyError); }\n"
                     "function make() { return new MyError('mine'); }\n"
                     "const e = make();\n"
-                    "console.log(e.stack.split('\\n')[0].trim());"}});
+                    "console.log(e.stack.split('\\n').slice(0, 2).map((l) => l.trim()).join('|'));"}});
   EXPECT_EQ(o.result, 0) << o.error;
-  EXPECT_EQ(o.out, "at make (app.js:2:37)\n");
+  // Node's first line: the object has no name of its own, so "Error".
+  EXPECT_EQ(o.out, "Error: mine|at make (app.js:2:37)\n");
 }
 
 TEST(Runtime, ValuesThatAreNotErrors) {
