@@ -117,8 +117,9 @@ JSValue js_stack_setter(JSContext* ctx, JSValueConst this_value, int argc, JSVal
   return JS_UNDEFINED;
 }
 
-// Defines `stack` as a lazily formatted accessor over `frames` (taken).
-void define_lazy_stack(JSContext* ctx, JSValueConst error, JSValue frames) {
+// Defines `stack` as a lazily formatted accessor over `frames` (taken); -1 with
+// an exception pending when the object refuses it.
+int define_lazy_stack(JSContext* ctx, JSValueConst error, JSValue frames) {
   JSValue getter = JS_NewCFunctionData(ctx, guarded_data<js_stack_getter>, 0, 0, 1, &frames);
   JSValue setter = JS_NewCFunction(ctx, guarded<js_stack_setter>, "stack", 1);
   JSAtom atom = JS_NewAtom(ctx, "stack");
@@ -126,12 +127,12 @@ void define_lazy_stack(JSContext* ctx, JSValueConst error, JSValue frames) {
     JS_FreeValue(ctx, getter);
     JS_FreeValue(ctx, setter);
     JS_FreeAtom(ctx, atom);
-    JS_DefinePropertyValueStr(ctx, error, "stack", frames, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-    return;
+    return JS_DefinePropertyValueStr(ctx, error, "stack", frames, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
   }
   JS_FreeValue(ctx, frames);
-  JS_DefinePropertyGetSet(ctx, error, atom, getter, setter, JS_PROP_CONFIGURABLE);
+  int defined = JS_DefinePropertyGetSet(ctx, error, atom, getter, setter, JS_PROP_CONFIGURABLE | JS_PROP_THROW);
   JS_FreeAtom(ctx, atom);
+  return defined;
 }
 
 // Runs inside the engine while it builds an error: no script code runs here.
@@ -154,6 +155,7 @@ void stack_hook(JSContext* ctx, JSValueConst error, JSValue frames) {
       if (JS_IsException(frames)) return;
     }
   }
+  // A new error object takes the property; only running out of memory fails here.
   define_lazy_stack(ctx, error, frames);
 }
 
@@ -205,7 +207,7 @@ JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueCo
   frames.erase(0, cut);
   JSValue text = JS_NewStringLen(ctx, frames.data(), frames.size());
   if (JS_IsException(text)) return text;
-  define_lazy_stack(ctx, argv[0], text);
+  if (define_lazy_stack(ctx, argv[0], text) < 0) return JS_EXCEPTION;
   return JS_UNDEFINED;
 }
 

@@ -118,6 +118,7 @@ console.log(lines(holder)[0], /^ {4}at /.test(lines(holder)[1]));
 const named = { name: 'Named', message: 'msg' };
 Error.captureStackTrace(named);
 console.log(lines(named)[0]);
+throws(() => Error.captureStackTrace(Object.freeze({})), { name: 'TypeError' }, 'captureStackTrace on a frozen object');
 
 Error.stackTraceLimit = 0;
 console.log(JSON.stringify(new Error('none').stack));
