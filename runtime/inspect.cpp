@@ -1019,9 +1019,28 @@ std::optional<std::string> format_custom(Inspector& in, JSValueConst v, int recu
   int remaining = in.options.depth - recurse;
   Value options = take(ctx, JS_NewObject(ctx));
   check(JS_SetPropertyStr(ctx, options.v, "depth", JS_NewInt32(ctx, remaining)));
+  // The options in force, so that a method calling inspect again prints alike.
+  const InspectOptions& o = in.options;
+  check(JS_SetPropertyStr(ctx, options.v, "showHidden", JS_NewBool(ctx, o.show_hidden)));
+  check(JS_SetPropertyStr(ctx, options.v, "breakLength", JS_NewInt32(ctx, o.break_length)));
+  check(JS_SetPropertyStr(ctx, options.v, "compact",
+                          o.compact == kCompactAll ? JS_TRUE : JS_NewInt32(ctx, o.compact)));
+  check(JS_SetPropertyStr(ctx, options.v, "sorted", JS_NewBool(ctx, o.sorted)));
+  check(JS_SetPropertyStr(ctx, options.v, "maxArrayLength",
+                          JS_NewFloat64(ctx, static_cast<double>(o.max_array_length))));
   JSValueConst args[] = {JS_NewInt32(ctx, remaining), options.v};
   Value result = take(ctx, JS_Call(ctx, method.v, v, 2, args));
-  if (JS_IsString(result.v)) return to_text(ctx, result.v);
+  if (JS_IsString(result.v)) {
+    // A text of several lines is indented to where it is shown, as Node does.
+    std::string text = to_text(ctx, result.v);
+    if (in.indentation == 0) return text;
+    std::string indented;
+    for (char c : text) {
+      indented += c;
+      if (c == '\n') indented.append(static_cast<size_t>(in.indentation), ' ');
+    }
+    return indented;
+  }
   if (JS_IsObject(result.v) && JS_VALUE_GET_PTR(result.v) == JS_VALUE_GET_PTR(v)) return std::nullopt;
   return format_value(in, result.v, recurse);
 }

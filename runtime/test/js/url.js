@@ -135,3 +135,7 @@ for (const [from, to] of [['/one/two/three', 'four'], ['http://example.com/', '/
 }
 eq(globalThis.URL, url.URL, 'the URL global is the module\'s');
 eq(globalThis.URLSearchParams, url.URLSearchParams, 'the URLSearchParams global is the module\'s');
+
+// Printed as Node prints them, nested ones indented.
+console.log(new URL('https://a:b@x.com:8/p?q=1#h'));
+console.log({ nested: new URL('http://x/') }, new URLSearchParams('a=1&b=2'), new URLSearchParams());

@@ -131,3 +131,5 @@ Error.prepareStackTrace = (error, sites) =>
 console.log(new Error('prepared').stack);
 Error.prepareStackTrace = undefined;
 console.log(lines(new Error('plain'))[0]);
+const printed = new AbortController();
+console.log(printed, printed.signal);
