@@ -58,17 +58,9 @@ function isUint8(value) {
   return value instanceof Uint8Array;
 }
 
+// url is loaded only for the scripts that pass URLs.
 function fileUrlToPath(url) {
-  if (url.protocol !== 'file:') {
-    throw makeError('ERR_INVALID_URL_SCHEME', TypeError, 'The URL must be of scheme file');
-  }
-  let p = decodeURIComponent(url.pathname);
-  if (isWindows) {
-    p = p.replace(/\//g, '\\');
-    if (/^\\[A-Za-z]:/.test(p)) p = p.slice(1);
-    if (url.hostname) p = `\\\\${url.hostname}${p}`;
-  }
-  return p;
+  return require('url').fileURLToPath(url);
 }
 
 // A path argument as the UTF-8 string the native half takes.
