@@ -19,12 +19,13 @@ import os, sys
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 with open(os.path.join(out, "big.js"), "w") as f:
+    # One module-level binding: the engine caps a module's closure variables.
+    f.write("const table = [];\n")
     n = 0
     while f.tell() < 20 << 20:
-        f.write("function f%d(x) { const s = 'item %d'; return x + s.length + %d; }\n" % (n, n, n))
+        f.write("table.push(function (x) { const s = 'item %d'; return x + s.length + %d; });\n" % (n, n % 7))
         n += 1
-    f.write("export default function () { let t = 0; %s return t; }\n" %
-            " ".join("t = f%d(t);" % i for i in range(0, n, max(1, n // 1000))))
+    f.write("export default function () { let t = 0; for (const f of table) t = f(t); return t; }\n")
 with open(os.path.join(out, "app.js"), "w") as f:
     f.write("import run from './big.js';\nconsole.log(run());\n")
 PY
