@@ -269,13 +269,13 @@ TEST_P(PackedExecutable, PrecompiledAppsRunAsFromSources) {
   const char* thrower = "module.exports = function () {\n  // line 2\n  throw new Error('boom');\n};\n";
   const Case cases[] = {
       {"common_js",
-       {{"app.js", "#!/usr/bin/env node\nconst u = require('./lib/util');\nconsole.log(u.twice(21), __filename);\n"},
+       {{"app.js", "#!/usr/bin/env node\nconst u = require('./lib/util');\nconsole.log(u.twice(21), __filename.endsWith('/bin/app.js'));\n"},
         {"lib/util.js", "exports.twice = (n) => n * 2;\n"}},
-       "42 /app.js\n"},
+       "42 true\n"},
       {"es_modules",
-       {{"app.js", "import { twice } from './lib/util.js';\nconsole.log(twice(4), import.meta.filename);\n"},
+       {{"app.js", "import { twice } from './lib/util.js';\nconsole.log(twice(4), import.meta.filename.endsWith('/bin/app.js'));\n"},
         {"lib/util.js", "export const twice = (n) => n * 2;\n"}},
-       "8 /app.js\n"},
+       "8 true\n"},
       {"es_imports_common_js",
        {{"app.js", "import u from './lib/util.js';\nimport { name } from './lib/util.js';\nconsole.log(u.twice(5), name);\n"},
         {"lib/util.js", "exports.twice = (n) => n * 2;\nexports.name = 'util';\n"}},
