@@ -27,4 +27,10 @@ if [ ! -x "$work/qjs" ]; then
   make -C "$work/src" -j2 qjs >"$work/make.log" 2>&1 || { cat "$work/make.log" >&2; exit 1; }
   cp "$work/src/qjs" "$work/qjs"
 fi
+# qjsc and the engine library, for compiling scripts into executables.
+if [ ! -x "$work/qjsc" ] || [ ! -f "$work/libquickjs.a" ]; then
+  make -C "$work/src" -j2 qjsc libquickjs.a >>"$work/make.log" 2>&1 || { cat "$work/make.log" >&2; exit 1; }
+  cp "$work/src/qjsc" "$work/qjsc"
+  cp "$work/src/libquickjs.a" "$work/libquickjs.a"
+fi
 echo "$work/qjs"

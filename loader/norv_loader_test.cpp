@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,10 +66,13 @@ class PackedExecutable : public ::testing::TestWithParam<Loader> {
   }
 
   // Packs app/app.js into bin/<name> with the built loader.
-  fs::path pack(const std::string& name = "packed") {
+  fs::path pack(const std::string& name = "packed", const std::vector<std::string>& options = {}) {
     const fs::path output = root_ / "bin" / name;
-    const ProcessResult result = test::run_process(
-        kWrapper, {"-l", loader().path, (root_ / "app" / "app.js").string(), output.string()});
+    std::vector<std::string> arguments{"-l", loader().path};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back((root_ / "app" / "app.js").string());
+    arguments.push_back(output.string());
+    const ProcessResult result = test::run_process(kWrapper, arguments);
     if (result.exit_code != 0) {
       throw std::runtime_error("packing failed: " + result.out + result.err);
     }
@@ -252,6 +256,101 @@ TEST_P(PackedExecutable, DamagedArchivesFailWithAMessage) {
       EXPECT_EQ(result.out, c.message);
     }
   }
+}
+
+// Precompiled apps behave as packed from sources: CommonJS and ES modules,
+// imports both ways, a shebang line, and errors with their files and lines.
+TEST_P(PackedExecutable, PrecompiledAppsRunAsFromSources) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* out;
+  };
+  const char* thrower = "module.exports = function () {\n  // line 2\n  throw new Error('boom');\n};\n";
+  const Case cases[] = {
+      {"common_js",
+       {{"app.js", "#!/usr/bin/env node\nconst u = require('./lib/util');\nconsole.log(u.twice(21), __filename.endsWith('/bin/app.js'));\n"},
+        {"lib/util.js", "exports.twice = (n) => n * 2;\n"}},
+       "42 true\n"},
+      {"es_modules",
+       {{"app.js", "import { twice } from './lib/util.js';\nconsole.log(twice(4), import.meta.filename.endsWith('/bin/app.js'));\n"},
+        {"lib/util.js", "export const twice = (n) => n * 2;\n"}},
+       "8 true\n"},
+      {"es_imports_common_js",
+       {{"app.js", "import u from './lib/util.js';\nimport { name } from './lib/util.js';\nconsole.log(u.twice(5), name);\n"},
+        {"lib/util.js", "exports.twice = (n) => n * 2;\nexports.name = 'util';\n"}},
+       "10 util\n"},
+      {"stack_trace",
+       {{"app.js", "try { require('./lib/fail')(); } catch (e) {\n  console.log(e.stack.split('\\n').slice(0, 2).join('|'));\n}\n"},
+        {"lib/fail.js", thrower}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_ / "app");
+    for (const auto& [file, source] : c.files) write(file, source);
+    const ProcessResult plain = run(pack("plain"));
+    const ProcessResult precompiled = run(pack("precompiled", {"--bytecode"}));
+    EXPECT_EQ(precompiled.out, plain.out) << c.name << "\n" << precompiled.err;
+    EXPECT_EQ(precompiled.err, plain.err) << c.name;
+    EXPECT_EQ(precompiled.exit_code, 0) << c.name;
+    if (c.out) EXPECT_EQ(precompiled.out, c.out) << c.name;
+    else EXPECT_NE(precompiled.out.find("(lib/fail.js:3"), std::string::npos) << precompiled.out;
+  }
+  // An uncaught error in a precompiled module: the same report and exit code.
+  fs::remove_all(root_ / "app");
+  write("app.js", "require('./lib/fail')();\n");
+  write("lib/fail.js", thrower);
+  const ProcessResult plain = run(pack("plain"));
+  const ProcessResult precompiled = run(pack("precompiled", {"-b"}));
+  EXPECT_NE(precompiled.exit_code, 0);
+  EXPECT_EQ(precompiled.exit_code, plain.exit_code);
+  EXPECT_EQ(precompiled.out + precompiled.err, plain.out + plain.err);
+  EXPECT_NE((precompiled.out + precompiled.err).find("lib/fail.js:3"), std::string::npos)
+      << precompiled.out << precompiled.err;
+}
+
+// The bytecode runs instead of the source while its stamp matches this build;
+// with any other stamp the runtime compiles the source.
+TEST_P(PackedExecutable, BytecodeRunsOnlyForItsOwnBuild) {
+  write("app.js", "console.log('compiled text');\n");
+  const fs::path packed = pack("packed", {"--bytecode"});
+  std::string bytes = read_bytes(packed);
+  const std::size_t loader_size = fs::file_size(loader().path);
+  // The source comes first after the loader; the bytecode holds the text too.
+  const std::size_t source_at = bytes.find("compiled text", loader_size);
+  ASSERT_NE(source_at, std::string::npos);
+  bytes.replace(source_at, 8, "COMPILED");
+  write_bytes(packed, bytes);
+  ProcessResult result = run(packed);
+  EXPECT_EQ(result.out, "compiled text\n") << result.err;
+
+  const std::size_t stamp_at = bytes.find("; build ", loader_size);
+  ASSERT_NE(stamp_at, std::string::npos);
+  bytes[stamp_at + 8] = bytes[stamp_at + 8] == 'x' ? 'y' : 'x';
+  write_bytes(packed, bytes);
+  result = run(packed);
+  EXPECT_EQ(result.out, "COMPILED text\n") << result.err;
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+// A loader for another system gets the sources only, and the user is told.
+TEST_P(PackedExecutable, ForeignLoaderGetsSourcesOnly) {
+  write("app.js", "console.log('hi');\n");
+  std::string pe(512, '\0');
+  pe.replace(0, 2, "MZ");
+  pe[0x3c] = '\x80';
+  pe.replace(0x80, 6, std::string("PE\0\0\x4c\x01", 6));
+  write_bytes(root_ / "norv_loader.exe", pe);
+  const fs::path output = root_ / "bin" / "app.exe";
+  const ProcessResult result = test::run_process(
+      kWrapper, {"-b", "-l", (root_ / "norv_loader.exe").string(),
+                 (root_ / "app" / "app.js").string(), output.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "Loader " + (root_ / "norv_loader.exe").string() +
+                            " is not a program for this system: packing sources only, without bytecode\n");
+  const std::string bytes = read_bytes(output);
+  EXPECT_NE(bytes.find("console.log('hi');"), std::string::npos);
+  EXPECT_EQ(bytes.find("norv bytecode"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loaders, PackedExecutable, ::testing::ValuesIn(kLoaders),

@@ -5,15 +5,10 @@
 
 #include <string>
 
+#include "common_js_text.h"
 #include "runtime.h"
 
 namespace norv {
-
-// The text a CommonJS module's source is wrapped in; stack columns on the first
-// line are shifted by the opening's length. Not "(function ...": an opening
-// parenthesis makes the parser scan the whole module ahead for an arrow
-// function before parsing it for real.
-inline constexpr char kCommonJsOpening[] = "0, function (exports, require, module, __filename, __dirname) {";
 
 // True when `file_name` (as stack traces show it) is a CommonJS module's.
 inline bool is_common_js_file(const Runtime& r, const std::string& file_name) {

@@ -12,6 +12,7 @@
 #include "host_system.h"
 #include "js_value.h"
 #include "module_kind.h"
+#include "precompiled.h"
 
 namespace norv {
 
@@ -81,6 +82,32 @@ bool load_source(Runtime& r, ModuleRecord& m) {
 }
 
 // The module in the file `name`, reading it the first time; null when there is no such file.
+// The module's precompiled bytecode when it was made by this very build for
+// what the loader would compile; empty otherwise, and the source is compiled.
+std::string usable_bytecode(Runtime& r, const ModuleRecord& m) {
+  if (m.format != ModuleFormat::EsModule && m.format != ModuleFormat::CommonJs) return {};
+  static const std::string stamp = bytecode_stamp();
+  std::optional<std::string> content = read_module_bytecode(r.source, m.name);
+  if (!content) return {};
+  std::optional<Precompiled> found = read_precompiled(*content, stamp);
+  if (!found || found->es_module != m.es_module || found->file_name != m.file_name) return {};
+  return std::move(found->bytecode);
+}
+
+// The compiled module function or ES module read from the module's bytecode,
+// once; JS_UNDEFINED when there is none or the engine refuses it.
+JSValue read_bytecode(JSContext* ctx, ModuleRecord& m) {
+  if (m.bytecode.empty()) return JS_UNDEFINED;
+  JSValue value = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(m.bytecode.data()),
+                                m.bytecode.size(), JS_READ_OBJ_BYTECODE);
+  std::string().swap(m.bytecode);
+  if (JS_IsException(value)) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return JS_UNDEFINED;
+  }
+  return value;
+}
+
 ModuleRecord* find_module(Runtime& r, const std::string& name) {
   auto found = r.modules.find(name);
   if (found != r.modules.end()) return found->second.get();
@@ -97,6 +124,7 @@ ModuleRecord* find_module(Runtime& r, const std::string& name) {
     record->format = is_es_module(record->source) ? ModuleFormat::EsModule : ModuleFormat::CommonJs;
   record->es_module = record->format == ModuleFormat::EsModule;
   if (record->es_module) blank_import_attributes(const_cast<char*>(record->source.data()), record->source.size());
+  record->bytecode = usable_bytecode(r, *record);
   ModuleRecord* m = record.get();
   r.modules_by_file.emplace(m->file_name, m);
   r.modules.emplace(name, std::move(record));
@@ -524,9 +552,12 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     // held twice (large blocks grow without a copy where the system allows).
     size_t offset = static_cast<size_t>(m.source.data() - m.source_block);
     size_t size = m.source.size();
-    char* block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3));
-    JSValue function = JS_EXCEPTION;
-    if (!block) {
+    JSValue function = read_bytecode(ctx, m);
+    char* block = nullptr;
+    if (!JS_IsUndefined(function)) {
+      function = JS_EvalFunction(ctx, function);
+    } else if (!(block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3)))) {
+      function = JS_EXCEPTION;
       JS_ThrowOutOfMemory(ctx);
     } else {
       m.source_block = block;
@@ -654,8 +685,17 @@ JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
     throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
     return nullptr;
   }
-  JSValue value = JS_Eval(ctx, m.source.data(), m.source.size(), m.file_name.c_str(),
-                          JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  JSValue value = read_bytecode(ctx, m);
+  if (!JS_IsUndefined(value)) {
+    // Read, its imports are loaded as compiling would have loaded them.
+    if (JS_ResolveModule(ctx, value) < 0) {
+      JS_FreeValue(ctx, value);
+      value = JS_EXCEPTION;
+    }
+  } else {
+    value = JS_Eval(ctx, m.source.data(), m.source.size(), m.file_name.c_str(),
+                    JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
+  }
   release_source(m);
   if (JS_IsException(value)) return nullptr;
   JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(value));

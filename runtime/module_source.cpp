@@ -8,6 +8,7 @@
 
 #include "host_system.h"
 #include "own_path.h"
+#include "precompiled.h"
 #include "runtime.h"
 
 namespace norv {
@@ -178,6 +179,17 @@ SourceText read_module(const ModuleSource& source, const std::string& name) {
   std::optional<std::string> archived = archive_name(name);
   if (!archived) return {};
   return ask_provider(source, *archived);
+}
+
+std::optional<std::string> read_module_bytecode(const ModuleSource& source, const std::string& name) {
+  if (!source.packed || !name.ends_with(".js")) return std::nullopt;
+  std::string asked = bytecode_entry_name(source.root);
+  asked += std::string_view(name).substr(1, name.size() - 4);
+  char* block = source.provider(source.user, asked.c_str());
+  if (!block) return std::nullopt;
+  std::string content(block);
+  std::free(block);
+  return content;
 }
 
 bool module_file_exists(const ModuleSource& source, const std::string& name) {

@@ -53,6 +53,10 @@ struct SourceText {
 // names are no module's.
 SourceText read_module(const ModuleSource& source, const std::string& name);
 
+// The entry holding the precompiled bytecode of the ".js" module `name`, as
+// packed; nullopt when there is none or the run is not packed.
+std::optional<std::string> read_module_bytecode(const ModuleSource& source, const std::string& name);
+
 // Whether `name` is a regular file (loose) or packed.
 bool module_file_exists(const ModuleSource& source, const std::string& name);
 

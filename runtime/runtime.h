@@ -27,6 +27,7 @@ struct ModuleRecord {
   // and the text inside it (past a byte order mark).
   char* source_block = nullptr;
   std::string_view source;
+  std::string bytecode;   // precompiled by the packing tool for this build, if at all
   ModuleFormat format = ModuleFormat::Detect;
   bool es_module = false;
   enum class State { Found, Loading, Loaded } state = State::Found;

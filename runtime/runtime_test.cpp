@@ -23,6 +23,15 @@ struct App {
   std::vector<std::string> asked;
 };
 
+// The names asked for that start with 0x01 (bytecode entries: a module's name
+// behind that byte), or with `bytecode` false, all the others.
+std::vector<std::string> asked_names(const App& app, bool bytecode) {
+  std::vector<std::string> names;
+  for (const std::string& name : app.asked)
+    if ((name.rfind("\x01", 0) == 0) == bytecode) names.push_back(name);
+  return names;
+}
+
 extern "C" char* provide(void* user, const char* name) {
   App& app = *static_cast<App*>(user);
   app.asked.push_back(name);
@@ -280,7 +289,12 @@ TEST(Runtime, ResolutionThroughTheProvider) {
       "/node_modules/pkg/node_modules/dep", "/node_modules/pkg/node_modules/dep.json",
       "/node_modules/pkg/node_modules/dep/index", "/node_modules/pkg/node_modules/dep/index.json",
       "/node_modules/dep/package.json", "/node_modules/dep", "/node_modules/pkg/sub"};
-  EXPECT_EQ(app.asked, expected);
+  EXPECT_EQ(asked_names(app, false), expected);
+  // One bytecode entry for each ".js" module found, none for the rest.
+  const std::vector<std::string> expected_bytecode = {
+      "\x01/app", "\x01/lib/a", "\x01/b", "\x01/lib/c", "\x01/lib/index",
+      "\x01/node_modules/pkg/index", "\x01/node_modules/dep", "\x01/node_modules/pkg/sub"};
+  EXPECT_EQ(asked_names(app, true), expected_bytecode);
 }
 
 TEST(Runtime, ModuleNotFound) {
@@ -305,7 +319,8 @@ TEST(Runtime, ModuleNotFound) {
     Outcome o = run(app);
     EXPECT_NE(o.result, 0);
     EXPECT_EQ(with_app(o.error).substr(0, std::strlen(c.message)), c.message);
-    for (const std::string& asked : app.asked) EXPECT_EQ(asked.rfind("/", 0), 0u) << asked;
+    for (const std::string& asked : asked_names(app, false)) EXPECT_EQ(asked.rfind("/", 0), 0u) << asked;
+    for (const std::string& asked : asked_names(app, true)) EXPECT_EQ(asked.rfind("\x01/", 0), 0u) << asked;
   }
 }
 

@@ -40,7 +40,11 @@ WrapperArguments parse_wrapper_arguments(int argc, const char* const argv[]) {
            ->notifier(refuse_empty_patterns),
        "also pack the files matching PATTERN,\n"
        "relative to JS-MODULE's folder: * within\n"
-       "a folder, ** across folders (repeatable)");
+       "a folder, ** across folders (repeatable)")
+      ("bytecode,b", po::bool_switch(&arguments.bytecode),
+       "also pack each module's bytecode, so the\n"
+       "app starts without compiling (loaders\n"
+       "for this system only)");
 
   po::options_description hidden("Hidden options");
   hidden.add_options()

@@ -14,6 +14,7 @@ struct WrapperArguments {
   std::string exe_name;   // output file, as given
   bool module_files = false;        // also pack .json, .cjs and .mjs files
   std::vector<std::string> assets;  // patterns of further files to pack
+  bool bytecode = false;            // also pack each module's precompiled bytecode
   std::string options;    // the "Options" group as the usage text shows it
 };
 

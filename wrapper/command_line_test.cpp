@@ -115,6 +115,9 @@ TEST(UsageText, ShowsTheVisibleOptionsOnly) {
             "  -a [ --asset ] PATTERN             also pack the files matching PATTERN,\n"
             "                                     relative to JS-MODULE's folder: * within\n"
             "                                     a folder, ** across folders (repeatable)\n"
+            "  -b [ --bytecode ]                  also pack each module's bytecode, so the\n"
+            "                                     app starts without compiling (loaders\n"
+            "                                     for this system only)\n"
             "\n");
 }
 

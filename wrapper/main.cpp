@@ -6,6 +6,7 @@
 #include <boost/program_options/errors.hpp>
 
 #include "command_line.h"
+#include "native_loader.h"
 #include "packed_writer.h"
 
 int main(int argc, char* argv[]) {
@@ -28,9 +29,18 @@ int main(int argc, char* argv[]) {
 
   norv::PackResult result;
   try {
+    bool bytecode = arguments.bytecode;
+    // Bytecode fits only the engine build it was made by: another system's
+    // loader gets the sources alone.
+    if (bytecode && !norv::is_native_loader(arguments.loader)) {
+      std::cerr << "Loader " << arguments.loader
+                << " is not a program for this system: packing sources only, without bytecode"
+                << std::endl;
+      bytecode = false;
+    }
     result = norv::write_packed_executable(norv::with_js_extension(arguments.js_module),
                                            arguments.loader, arguments.exe_name,
-                                           {arguments.module_files, arguments.assets});
+                                           {arguments.module_files, arguments.assets}, bytecode);
   } catch (const std::exception& error) {
     std::cout << error.what() << std::endl;
     return -1;

@@ -10,6 +10,7 @@
 
 #include "interrupt_cleanup.h"
 #include "little_endian.h"
+#include "module_bytecode.h"
 #include "module_discovery.h"
 #include "packed_layout.h"
 
@@ -106,7 +107,8 @@ void write_index(std::ofstream& out, const std::vector<ModuleRecord>& records,
 
 // Writes everything into the already opened temporary file.
 void write_contents(std::ofstream& out, const std::string& loader,
-                    std::vector<ModuleRecord>& records, const std::string& output) {
+                    std::vector<ModuleRecord>& records, const std::string& output,
+                    bool bytecode) {
   std::vector<char> buffer(kCopyBufferSize);
   std::int64_t position = append_file(out, loader, false, buffer, output);
   if (position == 0) fail("Loader file " + loader + " is empty");
@@ -115,6 +117,18 @@ void write_contents(std::ofstream& out, const std::string& loader,
     record.size = append_file(out, record.path, !record.asset, buffer, output);
     position += record.size;
     if (position >= kMaxPackedOffset) fail(kTooLarge);
+  }
+  // After every module, so the main module stays the index's first entry.
+  if (bytecode) {
+    for (BytecodeEntry& entry : precompile_modules(records)) {
+      throw_if_interrupted();
+      out.write(entry.content.data(), static_cast<std::streamsize>(entry.content.size()));
+      if (!out) fail("Could not write file " + output);
+      const auto size = static_cast<std::int64_t>(entry.content.size());
+      records.push_back({std::move(entry.name), {}, position, size, true});
+      position += size;
+      if (position >= kMaxPackedOffset) fail(kTooLarge);
+    }
   }
   write_index(out, records, position);
 }
@@ -157,7 +171,8 @@ Destination destination_of(const std::string& output) {
 }  // namespace
 
 PackResult write_packed_executable(const std::string& main_module, const std::string& loader,
-                                   const std::string& output, const DiscoveryOptions& options) {
+                                   const std::string& output, const DiscoveryOptions& options,
+                                   bool bytecode) {
   DiscoveredModules found = discover_modules(main_module, options);
   std::vector<ModuleRecord>& records = found.records;
   const Destination destination = destination_of(output);
@@ -177,7 +192,7 @@ PackResult write_packed_executable(const std::string& main_module, const std::st
   if (!out.is_open()) fail("Could not write file " + output);
 
   try {
-    write_contents(out, loader, records, output);
+    write_contents(out, loader, records, output, bytecode);
     out.close();
     if (!out) fail("Could not write file " + output);
     boost::system::error_code error;

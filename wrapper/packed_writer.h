@@ -22,10 +22,13 @@ struct PackResult {
 // through a link is replaced where the link leads. An output path that holds
 // anything but a regular file (or a link to one) is refused, as is a module
 // source containing a NUL byte, which the runtime would take for its end.
+// With `bytecode`, each ".js" module's precompiled bytecode follows the
+// sources in an extra entry (see module_bytecode.h).
 // Failures leave as exceptions with a message (std::runtime_error or
 // boost::filesystem::filesystem_error from module discovery).
 PackResult write_packed_executable(const std::string& main_module, const std::string& loader,
                                    const std::string& output,
-                                   const DiscoveryOptions& options = {});
+                                   const DiscoveryOptions& options = {},
+                                   bool bytecode = false);
 
 }  // namespace norv

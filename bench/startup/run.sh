@@ -1,0 +1,92 @@
+#!/bin/sh
+# Start-up side by side in one run: apps packed by norv (sources, and with
+# --bytecode), `qjs` running the same files, and `qjsc` executables of them.
+# Usage: bench/startup/run.sh [build-dir]   (default build/release; needs
+# hyperfine, python3, a C compiler, GNU time; valgrind for instruction counts)
+set -eu
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$repo/build/release}" && pwd)
+qjs=$("$repo/bench/build_qjs.sh")
+qdir=$(dirname "$qjs")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 "$repo/bench/runtime/make_apps.py" "$work/apps"
+# One module of about 20 MiB, imported by a one-line main module.
+python3 - "$work/apps/big" <<'PY'
+import os, sys
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+with open(os.path.join(out, "big.js"), "w") as f:
+    # One module-level binding: the engine caps a module's closure variables.
+    f.write("const table = [];\n")
+    n = 0
+    while f.tell() < 20 << 20:
+        f.write("table.push(function (x) { const s = 'item %d'; return x + s.length + %d; });\n" % (n, n % 7))
+        n += 1
+    f.write("export default function () { let t = 0; for (const f of table) t = f(t); return t; }\n")
+with open(os.path.join(out, "app.js"), "w") as f:
+    f.write("import run from './big.js';\nconsole.log(run());\n")
+PY
+
+# qjsc executables: C with the bytecode and a main, linked with the engine.
+qjsc_exe() {  # name script [qjsc options]
+  name=$1 script=$2; shift 2
+  "$qdir/qjsc" -e "$@" -o "$work/$name.c" "$script"
+  cc -O2 -o "$work/$name" "$work/$name.c" -I"$qdir/src" "$qdir/libquickjs.a" -lm -lpthread -ldl
+}
+qjsc_exe hello_qjsc "$work/apps/hello/app.js"
+qjsc_exe modules_qjsc "$work/apps/modules_esm/app.js" -m
+qjsc_exe big_qjsc "$work/apps/big/app.js" -m
+qjsc_exe cpu_qjsc "$work/apps/cpu/app.js"
+
+# Packed apps, the runtime library beside them.
+cp "$build"/lib/libnorvrt.so "$work/" 2>/dev/null || cp "$build"/bin/libnorvrt.so "$work/"
+pack() {  # name app [options]
+  name=$1 app=$2; shift 2
+  "$build/bin/norv_wrapper" -l "$build/bin/norv_loader" "$@" "$work/apps/$app/app.js" "$work/$name"
+}
+pack hello_norv hello
+pack hello_norv_bc hello -b
+pack modules_norv modules_esm
+pack modules_norv_bc modules_esm -b
+pack big_norv big
+pack big_norv_bc big -b
+pack cpu_norv cpu
+
+for app in hello modules big cpu; do
+  expected=$("$work/${app}_qjsc")
+  for program in "$work/${app}_norv" "$work/${app}_norv_bc"; do
+    [ -x "$program" ] || continue
+    got=$("$program")
+    [ "$got" = "$expected" ] || { echo "$program printed '$got', qjsc '$expected'" >&2; exit 1; }
+  done
+done
+
+hyperfine -N --warmup 10 --runs "${HELLO_RUNS:-300}" \
+  -n "norv" "$work/hello_norv" -n "norv --bytecode" "$work/hello_norv_bc" \
+  -n "qjs" "$qjs $work/apps/hello/app.js" -n "qjsc" "$work/hello_qjsc"
+hyperfine -N --warmup 3 --runs "${MODULE_RUNS:-40}" \
+  -n "norv" "$work/modules_norv" -n "norv --bytecode" "$work/modules_norv_bc" \
+  -n "qjs" "$qjs --module $work/apps/modules_esm/app.js" -n "qjsc" "$work/modules_qjsc"
+hyperfine -N --warmup 1 --runs "${BIG_RUNS:-5}" \
+  -n "norv" "$work/big_norv" -n "norv --bytecode" "$work/big_norv_bc" \
+  -n "qjs" "$qjs --module $work/apps/big/app.js" -n "qjsc" "$work/big_qjsc"
+hyperfine -N --warmup 2 --runs "${CPU_RUNS:-10}" \
+  -n "norv" "$work/cpu_norv" -n "qjs" "$qjs $work/apps/cpu/app.js" -n "qjsc" "$work/cpu_qjsc"
+
+echo "peak RSS, 20 MiB module (KiB):"
+for run in "$work/big_norv" "$work/big_norv_bc" "$qjs --module $work/apps/big/app.js" "$work/big_qjsc"; do
+  /usr/bin/time -f "%M  $run" $run >/dev/null
+done
+
+if command -v valgrind >/dev/null; then
+  echo "instructions (callgrind):"
+  for run in "$work/hello_norv" "$work/hello_norv_bc" "$work/hello_qjsc" "$qjs $work/apps/hello/app.js" \
+             "$work/modules_norv" "$work/modules_norv_bc" "$work/modules_qjsc"; do
+    n=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null $run 2>&1 >/dev/null |
+        sed -n 's/.*Collected : *//p')
+    echo "$n  $run"
+  done
+fi
