@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,10 @@ class PackedFiles : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // Packs app/app.js with the app's tree into bin/packed and runs it.
-  ProcessResult pack_and_run() {
+  ProcessResult pack_and_run(std::vector<std::string> options = {}) {
     const fs::path output = root_ / "bin" / "packed";
-    const ProcessResult packed = test::run_process(
-        kWrapper, {"-l", kLoader, (root_ / "app" / "app.js").string(), output.string()});
+    options.insert(options.end(), {"-l", kLoader, (root_ / "app" / "app.js").string(), output.string()});
+    const ProcessResult packed = test::run_process(kWrapper, options);
     if (packed.exit_code != 0) throw std::runtime_error("packing failed: " + packed.out + packed.err);
     // Nothing of the app may be read from its folder.
     fs::remove_all(root_ / "app");
@@ -109,6 +110,105 @@ TEST_F(PackedFiles, PackedFilesShadowRealOnesAndWritesGoToDisk) {
   std::ifstream written(root_ / "bin" / "data.js");
   std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "written");
+}
+
+// Every byte value, zero bytes included, twice over.
+std::string binary_bytes() {
+  std::string bytes;
+  for (int round = 0; round < 2; ++round)
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+TEST_F(PackedFiles, BinaryAssetsReadWholeByEveryReadingCall) {
+  write_bytes(root_ / "app" / "app.js", std::string(kPrelude) +
+      "const file = at('img/logo.bin');\n"
+      "const show = (how, b) => console.log(how, b.length, b.toString('hex'));\n"
+      "show('sync', fs.readFileSync(file));\n"
+      "console.log('stat', fs.statSync(file).size);\n"
+      "fs.readFile(file, (err, b) => {\n"
+      "  show('callback', b);\n"
+      "  fs.promises.readFile(file).then((p) => {\n"
+      "    show('promise', p);\n"
+      "    const chunks = [];\n"
+      "    fs.createReadStream(file, { highWaterMark: 100 })\n"
+      "      .on('data', (d) => chunks.push(d))\n"
+      "      .on('end', () => show('stream', Buffer.concat(chunks)));\n"
+      "  });\n"
+      "});\n");
+  const std::string bytes = binary_bytes();
+  write_bytes(root_ / "app" / "img" / "logo.bin", bytes);
+  const ProcessResult result = pack_and_run({"--asset", "img/*"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  const std::string line = " 512 " + hex_of(bytes) + "\n";
+  EXPECT_EQ(result.out, "sync" + line + "stat 512\ncallback" + line + "promise" + line + "stream" + line)
+      << result.err;
+}
+
+// With module files or assets packed, the packed folders list, merged with
+// the real ones beside the executable; a folder only in the archive is one.
+TEST_F(PackedFiles, PackedFoldersListAndStatMergedWithRealOnes) {
+  write_bytes(root_ / "app" / "app.js", std::string(kPrelude) +
+      "const names = (d) => fs.readdirSync(d).filter((n) => !n.startsWith('libnorvrt'));\n"
+      "console.log(names(dir).join());\n"
+      "console.log(fs.readdirSync(at('lib')).join());\n"
+      "console.log(fs.readdirSync(at('lib'), { withFileTypes: true })\n"
+      "  .map((e) => e.name + (e.isDirectory() ? '/' : '')).join());\n"
+      "const st = fs.statSync(at('lib/deep'));\n"
+      "console.log(st.isDirectory(), st.isFile(), fs.lstatSync(at('lib')).isDirectory());\n"
+      "console.log(fs.existsSync(at('lib/deep')), fs.existsSync(at('lib/nope')));\n"
+      "fs.accessSync(at('lib'));\n"
+      "try { fs.readdirSync(at('lib/nope')); } catch (e) { console.log(e.code); }\n"
+      "fs.readdir(at('lib/deep'), (err, n) => {\n"
+      "  console.log('callback', err, n.join());\n"
+      "  fs.promises.readdir(dir, { withFileTypes: true }).then((es) => {\n"
+      "    console.log('promise', es.filter((e) => e.name === 'lib' || e.name === 'real')\n"
+      "      .map((e) => e.name + (e.isDirectory() ? '/' : '')).join());\n"
+      "  });\n"
+      "});\n");
+  write_bytes(root_ / "app" / "lib" / "util.js", "module.exports = 1;\n");
+  write_bytes(root_ / "app" / "lib" / "deep" / "data.json", "{}");
+  write_bytes(root_ / "app" / "lib" / "deep" / "more.txt", "more");
+  write_bytes(root_ / "app" / "notes.txt", "notes");
+  // Beside the executable: a real folder with a file of its own, and a file
+  // that a packed one shadows.
+  write_bytes(root_ / "bin" / "lib" / "real.txt", "real");
+  write_bytes(root_ / "bin" / "lib" / "util.js", "// on disk");
+  write_bytes(root_ / "bin" / "real" / "x.txt", "x");
+  const ProcessResult result = pack_and_run({"-m", "--asset", "**/*.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.out,
+            "app.js,lib,notes.txt,packed,real\n"
+            "deep,real.txt,util.js\n"
+            "deep/,real.txt,util.js\n"
+            "true false true\n"
+            "true false\n"
+            "ENOENT\n"
+            "callback null data.json,more.txt\n"
+            "promise lib/,real/\n")
+      << result.err;
+}
+
+// Without module files or assets, the packing stays as it was: no listing of
+// packed folders, so only the real folder shows.
+TEST_F(PackedFiles, PlainPackListsOnlyRealFolders) {
+  write_bytes(root_ / "app" / "app.js", std::string(kPrelude) +
+      "console.log(fs.existsSync(at('lib')), fs.existsSync(at('lib/util.js')));\n"
+      "require('./lib/util');\n");
+  write_bytes(root_ / "app" / "lib" / "util.js", "module.exports = 1;\n");
+  const ProcessResult result = pack_and_run();
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "false true\n") << result.err;
 }
 
 }  // namespace

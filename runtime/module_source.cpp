@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "allocated_blocks.h"
 #include "host_system.h"
 #include "own_path.h"
+#include "packed_layout.h"
 #include "precompiled.h"
 #include "runtime.h"
 
@@ -45,7 +47,9 @@ SourceText ask_provider(const ModuleSource& source, std::string_view name) {
   asked += name.substr(1);
   char* block = source.provider(source.user, asked.c_str());
   if (!block) return {};
-  return {block, std::strlen(block)};
+  // The provider asks for the file's size plus its terminating zero.
+  std::optional<size_t> asked_for = take_noted_size(block);
+  return {block, asked_for && *asked_for > 0 ? *asked_for - 1 : std::strlen(block)};
 }
 
 std::optional<std::string> archive_name(const std::string& name) {
@@ -237,20 +241,71 @@ std::string path_folder(std::string_view path) {
   return std::string(path.substr(0, i - 1));
 }
 
-SourceText take_packed_file(Runtime& r, const std::string& absolute_path) {
-  const ModuleSource& source = r.source;
-  if (!source.packed) return {};
+namespace {
+
+// The name inside the app ("/lib/data.js") of a path below the executable's
+// folder; "/" for the folder itself; nullopt outside it.
+std::optional<std::string> packed_name_of(const std::string& absolute_path) {
   std::string folder = path_folder(own_executable_path());
-  if (absolute_path.size() <= folder.size() + 1 || !absolute_path.starts_with(folder) ||
-      !is_separator(absolute_path[folder.size()]))
-    return {};
+  if (absolute_path.size() < folder.size() || !absolute_path.starts_with(folder)) return std::nullopt;
+  if (absolute_path.size() > folder.size() && !is_separator(absolute_path[folder.size()]))
+    return std::nullopt;
   std::string name = absolute_path.substr(folder.size());
   for (char& c : name)
     if (c == '\\') c = '/';
+  if (name.empty()) name = "/";
+  return name;
+}
+
+const std::vector<std::string>& packed_files(ModuleSource& source) {
+  if (source.files_listed) return source.packed_files;
+  source.files_listed = true;
+  char* block = source.provider(source.user, kFileListName);
+  if (!block) return source.packed_files;
+  std::optional<size_t> asked_for = take_noted_size(block);
+  size_t size = asked_for && *asked_for > 0 ? *asked_for - 1 : std::strlen(block);
+  for (size_t at = 0; at < size;) {
+    size_t end = std::find(block + at, block + size, '\0') - block;
+    if (end > at && block[at] == '/') source.packed_files.emplace_back(block + at, end - at);
+    at = end + 1;
+  }
+  std::free(block);
+  return source.packed_files;
+}
+
+}  // namespace
+
+SourceText take_packed_file(Runtime& r, const std::string& absolute_path) {
+  const ModuleSource& source = r.source;
+  if (!source.packed) return {};
+  std::optional<std::string> name = packed_name_of(absolute_path);
+  if (!name || *name == "/") return {};
   // Files packed under their full names first, then a module named without ".js".
-  SourceText text = ask_provider(source, name);
-  if (!text.block && name.ends_with(".js")) text = ask_provider(source, name.substr(0, name.size() - 3));
+  SourceText text = ask_provider(source, *name);
+  if (!text.block && name->ends_with(".js")) text = ask_provider(source, name->substr(0, name->size() - 3));
   return text;
+}
+
+std::vector<PackedEntry> packed_folder_entries(Runtime& r, const std::string& absolute_path) {
+  std::vector<PackedEntry> entries;
+  if (!r.source.packed) return entries;
+  std::optional<std::string> prefix = packed_name_of(absolute_path);
+  if (!prefix) return entries;
+  while (prefix->size() > 1 && prefix->back() == '/') prefix->pop_back();
+  if (prefix->back() != '/') *prefix += '/';
+  for (const std::string& file : packed_files(r.source)) {
+    if (!file.starts_with(*prefix) || file.size() == prefix->size()) continue;
+    std::string_view rest = std::string_view(file).substr(prefix->size());
+    size_t slash = rest.find('/');
+    entries.push_back({std::string(rest.substr(0, slash)), slash != std::string_view::npos});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const PackedEntry& a, const PackedEntry& b) { return a.name < b.name; });
+  // A folder holding several files shows once.
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const PackedEntry& a, const PackedEntry& b) { return a.name == b.name; }),
+                entries.end());
+  return entries;
 }
 
 std::optional<std::string> read_packed_file(Runtime& r, const std::string& absolute_path) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "norv_runtime.h"
 
@@ -25,6 +26,10 @@ struct ModuleSource {
   std::string root;    // packed: "/" for the loader; ends with "/"
   std::string folder;  // loose: the main script's folder as given ("" for the current one)
   std::string app_folder;  // the app's folder as scripts see it, ending with a separator
+  // packed: the names of the packed files ("/lib/util.js"), read on first need;
+  // empty when the pack lists none.
+  bool files_listed = false;
+  std::vector<std::string> packed_files;
 };
 
 // Packed when a provider is given, loose otherwise.
@@ -85,5 +90,16 @@ std::optional<std::string> read_packed_file(Runtime& r, const std::string& absol
 // The same without a copy: the provider's own block, which the caller frees
 // with std::free; a null block where read_packed_file gives nullopt.
 SourceText take_packed_file(Runtime& r, const std::string& absolute_path);
+
+// One entry of a packed folder.
+struct PackedEntry {
+  std::string name;
+  bool folder = false;
+};
+
+// The entries of the packed folder at `absolute_path` (the app's folder or one
+// below it), sorted by name; empty when no packed file lies below it or the
+// pack lists no files.
+std::vector<PackedEntry> packed_folder_entries(Runtime& r, const std::string& absolute_path);
 
 }  // namespace norv

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "allocated_blocks.h"
 #include "builtins.h"
 #include "builtins/fs.h"
 #include "console.h"
@@ -191,6 +192,6 @@ NORV_API void norv_shutdown(RuntimeHandle handle) {
   if (handle) norv::destroy(static_cast<Runtime*>(handle));
 }
 
-NORV_API void* norv_alloc(uint32_t size) { return std::malloc(size ? size : 1); }
+NORV_API void* norv_alloc(uint32_t size) { return norv::allocate_noted_block(size); }
 
 }  // extern "C"

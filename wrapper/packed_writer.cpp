@@ -105,10 +105,31 @@ void write_index(std::ofstream& out, const std::vector<ModuleRecord>& records,
   out.write(kMagic, sizeof kMagic);
 }
 
+// Appends the list of the packed files (see kFileListName) and returns its
+// index entry. A script is listed under its file's name, with ".js".
+ModuleRecord append_file_list(std::ofstream& out, const std::vector<ModuleRecord>& records,
+                              std::int64_t position, const std::string& output) {
+  std::string list;
+  for (const ModuleRecord& record : records) {
+    if (!record.name.starts_with('/')) continue;  // not a file: bytecode and the like
+    list += record.name;
+    if (!record.asset && !record.name.ends_with(".js") && record.path.ends_with(".js")) list += ".js";
+    list += '\0';
+  }
+  out.write(list.data(), static_cast<std::streamsize>(list.size()));
+  if (!out) fail("Could not write file " + output);
+  ModuleRecord entry;
+  entry.name = kFileListName;
+  entry.offset = position;
+  entry.size = static_cast<std::int64_t>(list.size());
+  if (position + entry.size >= kMaxPackedOffset) fail(kTooLarge);
+  return entry;
+}
+
 // Writes everything into the already opened temporary file.
 void write_contents(std::ofstream& out, const std::string& loader,
                     std::vector<ModuleRecord>& records, const std::string& output,
-                    bool bytecode) {
+                    bool bytecode, bool list_files) {
   std::vector<char> buffer(kCopyBufferSize);
   std::int64_t position = append_file(out, loader, false, buffer, output);
   if (position == 0) fail("Loader file " + loader + " is empty");
@@ -129,6 +150,10 @@ void write_contents(std::ofstream& out, const std::string& loader,
       position += size;
       if (position >= kMaxPackedOffset) fail(kTooLarge);
     }
+  }
+  if (list_files) {
+    records.push_back(append_file_list(out, records, position, output));
+    position += records.back().size;
   }
   write_index(out, records, position);
 }
@@ -192,7 +217,8 @@ PackResult write_packed_executable(const std::string& main_module, const std::st
   if (!out.is_open()) fail("Could not write file " + output);
 
   try {
-    write_contents(out, loader, records, output, bytecode);
+    const bool list_files = options.module_files || !options.assets.empty();
+    write_contents(out, loader, records, output, bytecode, list_files);
     out.close();
     if (!out) fail("Could not write file " + output);
     boost::system::error_code error;

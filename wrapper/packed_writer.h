@@ -14,7 +14,9 @@ struct PackResult {
 };
 
 // Packs the application whose main module is `main_module` behind the loader
-// program `loader` into `output`. All three paths are used as given, relative
+// program `loader` into `output`. With module files or assets, the index also
+// lists the packed files (kFileListName) so that the packed folders can be
+// listed; a plain pack stays as before. All three paths are used as given, relative
 // ones against the current folder. The output appears only when complete: it
 // is written to a temporary file beside it and renamed over it at the end, so
 // a failure or an interrupt leaves no partial file and an existing output

@@ -363,7 +363,10 @@ TEST(WritePackedExecutable, ModuleFilesAndAssetsKeepTheirBytesAndExtensions) {
   for (const IndexEntry& entry : entries) sources[entry.name] = packed.substr(entry.offset, entry.size);
   EXPECT_EQ(sources, (std::map<std::string, std::string>{
                          {"/app", "main"}, {"/lib/data.json", "{\"a\": 1}"},
-                         {"/assets/blob.bin", "\0\x01\xff\0"s}}));
+                         {"/assets/blob.bin", "\0\x01\xff\0"s},
+                         {":files", "/app.js\0/assets/blob.bin\0/lib/data.json\0"s}}));
+  // The list of packed files comes last, after every file.
+  EXPECT_EQ(entries.back().name, ":files");
 }
 
 TEST(WritePackedExecutable, RefusesAnApplicationReachingTwoGibibytes) {

@@ -293,6 +293,35 @@ function packedStats(path) {
   return packed ? binding.packedStat(pathModule.resolve(path)) : undefined;
 }
 
+// A folder's listing with the packed entries below it merged in: a packed
+// entry shadows a real one of the same name, and a folder only in the archive
+// lists its packed entries. `listed` is null when the real folder failed to list.
+function withPackedEntries(path, withFileTypes, listed) {
+  const p = packed ? binding.packedDir(pathModule.resolve(path)) : undefined;
+  if (p === undefined) return listed;
+  const types = new Map();
+  if (listed !== null) {
+    const names = withFileTypes ? listed[0] : listed;
+    names.forEach((name, i) => types.set(name, withFileTypes ? listed[1][i] : 0));
+  }
+  p[0].forEach((name, i) => types.set(name, p[1][i]));
+  // The order the native listing gives: by name.
+  const names = [...types.keys()].sort();
+  return withFileTypes ? [names, names.map((name) => types.get(name))] : names;
+}
+
+function readdirListed(path, withFileTypes) {
+  let listed;
+  try {
+    listed = binding.readdir(path, withFileTypes);
+  } catch (error) {
+    listed = withPackedEntries(path, withFileTypes, null);
+    if (listed === null) throw error;
+    return listed;
+  }
+  return withPackedEntries(path, withFileTypes, listed);
+}
+
 // ---- synchronous API ------------------------------------------------------
 
 function statArray(path) {
@@ -492,13 +521,13 @@ function readdirSync(path, options) {
   options = getOptions(options, { encoding: 'utf8', withFileTypes: false, recursive: false });
   path = getPath(path);
   if (options.recursive) return readdirRecursiveSync(path, options);
-  return makeEntries(path, binding.readdir(path, !!options.withFileTypes), options);
+  return makeEntries(path, readdirListed(path, !!options.withFileTypes), options);
 }
 
 function readdirRecursiveSync(root, options) {
   const out = [];
   const walk = (dir, rel) => {
-    const listed = binding.readdir(dir, true);
+    const listed = readdirListed(dir, true);
     listed[0].forEach((name, i) => {
       const relName = rel ? pathModule.join(rel, name) : name;
       if (options.withFileTypes) {
@@ -908,7 +937,12 @@ function readdir(path, options, cb) {
     return later(cb, null, result);
   }
   binding.readdir(path, !!options.withFileTypes, (err, listed) => {
-    if (err) return cb(err);
+    if (err) {
+      listed = withPackedEntries(path, !!options.withFileTypes, null);
+      if (listed === null) return cb(err);
+    } else {
+      listed = withPackedEntries(path, !!options.withFileTypes, listed);
+    }
     // Unknown entry types are looked up with lstat, synchronously as an exception.
     cb(null, makeEntries(path, listed, options));
   });
