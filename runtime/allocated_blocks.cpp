@@ -1,15 +1,16 @@
 #include "allocated_blocks.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <unordered_map>
+
+#include "libuv_mutex.h"
 
 namespace norv {
 namespace {
 
 // An embedder may call norv_alloc from any thread.
-std::mutex& table_lock() {
-  static std::mutex lock;
+LibuvMutex& table_lock() {
+  static LibuvMutex lock;
   return lock;
 }
 
@@ -24,7 +25,7 @@ void* allocate_noted_block(std::uint32_t size) {
   void* block = std::malloc(size ? size : 1);
   if (!block) return nullptr;
   try {
-    std::lock_guard<std::mutex> hold(table_lock());
+    LibuvLock hold(table_lock());
     // A block freed without being handed back leaves its entry; the address
     // coming round again replaces it.
     table()[block] = size;
@@ -35,7 +36,7 @@ void* allocate_noted_block(std::uint32_t size) {
 }
 
 std::optional<std::size_t> take_noted_size(const void* block) {
-  std::lock_guard<std::mutex> hold(table_lock());
+  LibuvLock hold(table_lock());
   auto found = table().find(block);
   if (found == table().end()) return std::nullopt;
   std::size_t size = found->second;

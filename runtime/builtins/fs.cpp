@@ -17,6 +17,7 @@
 #include "builtins/fs.h"
 #include "event_loop.h"
 #include "js_value.h"
+#include "libuv_mutex.h"
 #include "system_error.h"
 
 namespace norv {
@@ -84,20 +85,10 @@ struct FsJob {
 
 // The jobs on the thread pool, by runtime, so that a runtime that ends with
 // some still running lets go of them before its engine goes.
-// libuv's mutex rather than std::mutex, which mingw's win32 thread model lacks.
-uv_mutex_t* pending_mutex() {
-  static uv_mutex_t mutex;
-  static uv_once_t once = UV_ONCE_INIT;
-  uv_once(&once, [] { uv_mutex_init(&mutex); });
-  return &mutex;
+LibuvMutex& pending_mutex() {
+  static LibuvMutex mutex;
+  return mutex;
 }
-
-struct PendingLock {
-  PendingLock() { uv_mutex_lock(pending_mutex()); }
-  ~PendingLock() { uv_mutex_unlock(pending_mutex()); }
-  PendingLock(const PendingLock&) = delete;
-  PendingLock& operator=(const PendingLock&) = delete;
-};
 std::unordered_map<JSContext*, std::unordered_set<FsJob*>> pending_jobs;
 
 // Runs one uv_fs_* call synchronously (no loop, no callback) and keeps its
@@ -400,7 +391,7 @@ void finish(uv_work_t* work, int status) {
   JSContext* ctx = job->ctx;
   if (!ctx) return;
   {
-    PendingLock lock;
+    LibuvLock lock(pending_mutex());
     pending_jobs[ctx].erase(job.get());
   }
   if (status < 0 && job->result >= 0) {
@@ -453,13 +444,13 @@ JSValue start(JSContext* ctx, std::unique_ptr<FsJob> job, JSValueConst callback)
   job->callback = JS_DupValue(ctx, callback);
   job->work.data = job.get();
   {
-    PendingLock lock;
+    LibuvLock lock(pending_mutex());
     pending_jobs[ctx].insert(job.get());
   }
   int r = uv_queue_work(uv_loop_of(ctx), &job->work,
                         [](uv_work_t* w) { run(*static_cast<FsJob*>(w->data)); }, finish);
   if (r < 0) {
-    PendingLock lock;
+    LibuvLock lock(pending_mutex());
     pending_jobs[ctx].erase(job.get());
     return throw_system_error(ctx, r, "uv_queue_work");
   }
@@ -655,7 +646,7 @@ const JSCFunctionListEntry kFsFunctions[] = {
 void free_fs_jobs(JSContext* ctx) {
   std::unordered_set<FsJob*> jobs;
   {
-    PendingLock lock;
+    LibuvLock lock(pending_mutex());
     auto found = pending_jobs.find(ctx);
     if (found == pending_jobs.end()) return;
     jobs.swap(found->second);
