@@ -71,5 +71,5 @@ set_target_properties(libuv PROPERTIES C_STANDARD 90 C_EXTENSIONS ON C_VISIBILIT
                                        POSITION_INDEPENDENT_CODE ON)
 # Third-party code: none of our warning flags; -O2 as libuv's own release
 # build has it (-O1 in debug builds, or sanitizer builds crawl).
-target_compile_options(libuv PRIVATE -w $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release>:-O2> ${libuv_options})
+target_compile_options(libuv PRIVATE -w $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release>:-Os> ${libuv_options})
 target_link_libraries(libuv PUBLIC ${libuv_libraries})
