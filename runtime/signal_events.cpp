@@ -24,107 +24,7 @@ struct SignalEvents {
 
 namespace {
 
-struct SignalName {
-  const char* name;
-  int number;
-};
 
-// The signals this system has, by their POSIX names.
-constexpr SignalName kSignals[] = {
-#ifdef SIGHUP
-    {"SIGHUP", SIGHUP},
-#endif
-#ifdef SIGINT
-    {"SIGINT", SIGINT},
-#endif
-#ifdef SIGQUIT
-    {"SIGQUIT", SIGQUIT},
-#endif
-#ifdef SIGILL
-    {"SIGILL", SIGILL},
-#endif
-#ifdef SIGTRAP
-    {"SIGTRAP", SIGTRAP},
-#endif
-#ifdef SIGABRT
-    {"SIGABRT", SIGABRT},
-#endif
-#ifdef SIGBUS
-    {"SIGBUS", SIGBUS},
-#endif
-#ifdef SIGFPE
-    {"SIGFPE", SIGFPE},
-#endif
-#ifdef SIGKILL
-    {"SIGKILL", SIGKILL},
-#endif
-#ifdef SIGUSR1
-    {"SIGUSR1", SIGUSR1},
-#endif
-#ifdef SIGSEGV
-    {"SIGSEGV", SIGSEGV},
-#endif
-#ifdef SIGUSR2
-    {"SIGUSR2", SIGUSR2},
-#endif
-#ifdef SIGPIPE
-    {"SIGPIPE", SIGPIPE},
-#endif
-#ifdef SIGALRM
-    {"SIGALRM", SIGALRM},
-#endif
-#ifdef SIGTERM
-    {"SIGTERM", SIGTERM},
-#endif
-#ifdef SIGCHLD
-    {"SIGCHLD", SIGCHLD},
-#endif
-#ifdef SIGCONT
-    {"SIGCONT", SIGCONT},
-#endif
-#ifdef SIGSTOP
-    {"SIGSTOP", SIGSTOP},
-#endif
-#ifdef SIGTSTP
-    {"SIGTSTP", SIGTSTP},
-#endif
-#ifdef SIGBREAK
-    {"SIGBREAK", SIGBREAK},
-#endif
-#ifdef SIGTTIN
-    {"SIGTTIN", SIGTTIN},
-#endif
-#ifdef SIGTTOU
-    {"SIGTTOU", SIGTTOU},
-#endif
-#ifdef SIGURG
-    {"SIGURG", SIGURG},
-#endif
-#ifdef SIGXCPU
-    {"SIGXCPU", SIGXCPU},
-#endif
-#ifdef SIGXFSZ
-    {"SIGXFSZ", SIGXFSZ},
-#endif
-#ifdef SIGVTALRM
-    {"SIGVTALRM", SIGVTALRM},
-#endif
-#ifdef SIGPROF
-    {"SIGPROF", SIGPROF},
-#endif
-#ifdef SIGWINCH
-    {"SIGWINCH", SIGWINCH},
-#endif
-#ifdef SIGIO
-    {"SIGIO", SIGIO},
-#endif
-#ifdef SIGPWR
-    {"SIGPWR", SIGPWR},
-#endif
-#ifdef SIGSYS
-    {"SIGSYS", SIGSYS},
-#endif
-};
 
 // Emits the signal to its listeners, or ends the run as the signal would.
 void deliver(Runtime& r, int signal) {
@@ -179,18 +79,6 @@ void on_libuv_signal(uv_signal_t* handle, int signal) {
 
 }  // namespace
 
-int signal_number(std::string_view name) {
-  for (const SignalName& s : kSignals)
-    if (name == s.name) return s.number;
-  return 0;
-}
-
-const char* signal_name(int number) {
-  for (const SignalName& s : kSignals)
-    if (s.number == number) return s.name;
-  return nullptr;
-}
-
 void install_signal_events(Runtime& r) {
   if (r.signals) return;
   r.signals = new SignalEvents;
@@ -224,8 +112,10 @@ void signal_listeners_changed(Runtime& r, JSValueConst event) {
       return;
     }
   }
-  for (const SignalName& entry : kSignals) {
+  for (const SignalName& entry : known_signals()) {
     if (only && std::strcmp(only, entry.name) != 0) continue;
+    // An alias (SIGIOT) shares its number's watcher with the first name (SIGABRT).
+    if (signal_name(entry.number) != entry.name) continue;
     bool listened = has_process_listeners(r, entry.name);
     // Signals reach listeners through the loop.
     if (listened) uv_loop_of(r.context);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "runtime.h"
+#include "signal_names.h"
 
 namespace norv {
 
@@ -26,11 +27,5 @@ void signal_listeners_changed(Runtime& r, JSValueConst event);
 
 // Gives the ending signals back; before the loop closes.
 void free_signal_events(Runtime& r);
-
-// The number of a signal by name ("SIGTERM"), 0 when this system has none.
-int signal_number(std::string_view name);
-
-// The name of a signal by number, nullptr when unknown.
-const char* signal_name(int number);
 
 }  // namespace norv

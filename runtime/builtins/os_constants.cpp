@@ -8,6 +8,7 @@
 
 #include "builtins/os.h"
 #include "js_value.h"
+#include "signal_names.h"
 
 namespace norv {
 namespace {
@@ -15,120 +16,6 @@ namespace {
 struct Constant {
   const char* name;
   int value;
-};
-
-const Constant kSignals[] = {
-#ifdef SIGHUP
-    {"SIGHUP", SIGHUP},
-#endif
-#ifdef SIGINT
-    {"SIGINT", SIGINT},
-#endif
-#ifdef SIGQUIT
-    {"SIGQUIT", SIGQUIT},
-#endif
-#ifdef SIGILL
-    {"SIGILL", SIGILL},
-#endif
-#ifdef SIGTRAP
-    {"SIGTRAP", SIGTRAP},
-#endif
-#ifdef SIGABRT
-    {"SIGABRT", SIGABRT},
-#endif
-#ifdef SIGIOT
-    {"SIGIOT", SIGIOT},
-#endif
-#ifdef SIGBUS
-    {"SIGBUS", SIGBUS},
-#endif
-#ifdef SIGFPE
-    {"SIGFPE", SIGFPE},
-#endif
-#ifdef SIGKILL
-    {"SIGKILL", SIGKILL},
-#endif
-#ifdef SIGUSR1
-    {"SIGUSR1", SIGUSR1},
-#endif
-#ifdef SIGSEGV
-    {"SIGSEGV", SIGSEGV},
-#endif
-#ifdef SIGUSR2
-    {"SIGUSR2", SIGUSR2},
-#endif
-#ifdef SIGPIPE
-    {"SIGPIPE", SIGPIPE},
-#endif
-#ifdef SIGALRM
-    {"SIGALRM", SIGALRM},
-#endif
-#ifdef SIGTERM
-    {"SIGTERM", SIGTERM},
-#endif
-#ifdef SIGCHLD
-    {"SIGCHLD", SIGCHLD},
-#endif
-#ifdef SIGSTKFLT
-    {"SIGSTKFLT", SIGSTKFLT},
-#endif
-#ifdef SIGCONT
-    {"SIGCONT", SIGCONT},
-#endif
-#ifdef SIGSTOP
-    {"SIGSTOP", SIGSTOP},
-#endif
-#ifdef SIGTSTP
-    {"SIGTSTP", SIGTSTP},
-#endif
-#ifdef SIGBREAK
-    {"SIGBREAK", SIGBREAK},
-#endif
-#ifdef SIGTTIN
-    {"SIGTTIN", SIGTTIN},
-#endif
-#ifdef SIGTTOU
-    {"SIGTTOU", SIGTTOU},
-#endif
-#ifdef SIGURG
-    {"SIGURG", SIGURG},
-#endif
-#ifdef SIGXCPU
-    {"SIGXCPU", SIGXCPU},
-#endif
-#ifdef SIGXFSZ
-    {"SIGXFSZ", SIGXFSZ},
-#endif
-#ifdef SIGVTALRM
-    {"SIGVTALRM", SIGVTALRM},
-#endif
-#ifdef SIGPROF
-    {"SIGPROF", SIGPROF},
-#endif
-#ifdef SIGWINCH
-    {"SIGWINCH", SIGWINCH},
-#endif
-#ifdef SIGIO
-    {"SIGIO", SIGIO},
-#endif
-#ifdef SIGPOLL
-    {"SIGPOLL", SIGPOLL},
-#endif
-#ifdef SIGLOST
-    {"SIGLOST", SIGLOST},
-#endif
-#ifdef SIGPWR
-    {"SIGPWR", SIGPWR},
-#endif
-#ifdef SIGINFO
-    {"SIGINFO", SIGINFO},
-#endif
-#ifdef SIGSYS
-    {"SIGSYS", SIGSYS},
-#endif
-#ifdef SIGUNUSED
-    {"SIGUNUSED", SIGUNUSED},
-#endif
 };
 
 const Constant kErrno[] = {
@@ -383,7 +270,14 @@ JSValue constants_object(JSContext* ctx, const Constant (&table)[N]) {
 
 }  // namespace
 
-JSValue os_signal_constants(JSContext* ctx) { return constants_object(ctx, kSignals); }
+JSValue os_signal_constants(JSContext* ctx) {
+  return guard(ctx, [&] {
+    Value object = take(ctx, JS_NewObjectProto(ctx, JS_NULL));
+    for (const SignalName& s : known_signals())
+      check(JS_DefinePropertyValueStr(ctx, object.v, s.name, JS_NewInt32(ctx, s.number), JS_PROP_ENUMERABLE));
+    return object.release();
+  });
+}
 
 JSValue os_errno_constants(JSContext* ctx) { return constants_object(ctx, kErrno); }
 
