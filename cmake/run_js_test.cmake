@@ -43,6 +43,12 @@ if(NOT NODE)
   message("node is not installed: output not compared with node")
   return()
 endif()
+# The runtime follows Node 20; another major version prints differently in places.
+execute_process(COMMAND "${NODE}" --version OUTPUT_VARIABLE node_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT node_version MATCHES "^v20\\.")
+  message("node ${node_version} is not Node 20: output not compared with node")
+  return()
+endif()
 execute_process(COMMAND "${NODE}" "${SCRIPT}" WORKING_DIRECTORY "${folder}"
   OUTPUT_VARIABLE node_out ERROR_VARIABLE node_err RESULT_VARIABLE node_code)
 if(NOT node_code EQUAL expected_code)
