@@ -10,6 +10,7 @@
 #include "js_value.h"
 #include "node_errors.h"
 #include "own_path.h"
+#include "processor_arch.h"
 #include "system_error.h"
 
 namespace norv {
@@ -134,6 +135,7 @@ void install_process_details(Runtime& r, JSValueConst process) {
     std::string executable = own_executable_path();
     define_text(ctx, process, "execPath", executable);
     define_text(ctx, process, "title", file_stem(executable));
+    define_text(ctx, process, "arch", processor_arch());
     define_text(ctx, process, "version", std::string("v") + kNodeVersion);
     Value versions = take(ctx, JS_NewObject(ctx));
     define_text(ctx, versions.v, "node", kNodeVersion);

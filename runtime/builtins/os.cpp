@@ -7,6 +7,7 @@
 
 #include "builtins/os.h"
 #include "js_value.h"
+#include "processor_arch.h"
 #include "system_error.h"
 
 namespace norv {
@@ -15,19 +16,6 @@ namespace {
 void set(JSContext* ctx, JSValueConst object, const char* name, JSValue value) {
   check(JS_DefinePropertyValueStr(ctx, object, name, value, JS_PROP_C_W_E));
 }
-
-// The processor the runtime was built for, in Node's words.
-#if defined(__x86_64__) || defined(_M_X64)
-constexpr char kArch[] = "x64";
-#elif defined(__i386__) || defined(_M_IX86)
-constexpr char kArch[] = "ia32";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-constexpr char kArch[] = "arm64";
-#elif defined(__arm__) || defined(_M_ARM)
-constexpr char kArch[] = "arm";
-#else
-constexpr char kArch[] = "unknown";
-#endif
 
 JSValue text_value(JSContext* ctx, const char* text) {
   return JS_NewString(ctx, text);
@@ -210,7 +198,7 @@ const JSCFunctionListEntry kFunctions[] = {
     function_entry("availableParallelism", 0, guarded<js_parallelism>),
     function_entry("getPriority", 1, guarded_magic<js_priority>, 0),
     function_entry("setPriority", 2, guarded_magic<js_priority>, 1),
-    string_entry("arch", kArch),
+    string_entry("arch", processor_arch()),
 };
 
 }  // namespace

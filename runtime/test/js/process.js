@@ -90,6 +90,8 @@ eq(process.versions.node.split('.')[0], '20', 'versions.node names the Node API 
 eq(process.version, 'v' + process.versions.node, 'version');
 eq(process.release.name, 'node', 'release.name');
 eq(/^([\\/]|[A-Za-z]:[\\/])/.test(process.execPath), true, 'execPath is absolute');
+eq(process.arch, require('os').arch(), 'arch as os.arch()');
+eq(['x64', 'ia32', 'arm64', 'arm'].includes(process.arch), true, 'arch is a processor Node names');
 eq(typeof process.title, 'string', 'title');
 
 // Warnings reach listeners on a later tick, after what runs now.
