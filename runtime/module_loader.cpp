@@ -139,7 +139,7 @@ JSValue throw_coded(JSContext* ctx, const std::string& code, const std::string& 
   return throw_error(ctx, message, code.c_str(), type_error ? ErrorKind::TypeError : ErrorKind::Error);
 }
 
-// Node's message for `require`: the specifier, then the chain of requiring modules.
+// Node's message for `require`: the requested name, then the chain of requiring modules.
 std::string not_found_message(const std::string& specifier, const ModuleRecord* from) {
   std::string message = "Cannot find module '" + specifier + "'\nRequire stack:";
   for (const ModuleRecord* m = from; m; m = m->parent) message += "\n- " + m->path;

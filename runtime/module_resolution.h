@@ -41,7 +41,7 @@ enum class ResolveMode { Require, Import };
 
 // The file `specifier` names for the module in `from_folder`. `lookup_folders`,
 // when not empty, replaces `from_folder` as the places to look from (require.resolve's
-// `paths`). A not-found message names the specifier only; callers add who asked.
+// `paths`). A not-found message names only what was asked for; callers add who asked.
 Resolved resolve_specifier(const FileView& view, std::string_view specifier, const std::string& from_folder,
                            ResolveMode mode, const std::vector<std::string>& lookup_folders = {});
 
