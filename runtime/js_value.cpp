@@ -103,4 +103,14 @@ void rethrow_into_engine(JSContext* ctx) noexcept {
   }
 }
 
+void register_class(JSContext* ctx, JSClassID* id, const char* name, JSClassFinalizer* finalizer) {
+  if (*id == 0) JS_NewClassID(id);
+  JSRuntime* rt = JS_GetRuntime(ctx);
+  if (JS_IsRegisteredClass(rt, *id)) return;
+  JSClassDef def{};
+  def.class_name = name;
+  def.finalizer = finalizer;
+  check(JS_NewClass(rt, *id, &def));
+}
+
 }  // namespace norv

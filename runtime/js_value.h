@@ -182,4 +182,7 @@ inline JSCFunctionListEntry string_entry(const char* name, const char* value, ui
   return e;
 }
 
+// Registers the class behind `*id` with the engine once (a fresh id the first time).
+void register_class(JSContext* ctx, JSClassID* id, const char* name, JSClassFinalizer* finalizer);
+
 }  // namespace norv

@@ -380,14 +380,7 @@ const JSCFunctionListEntry kFunctions[] = {
 // Registers `id`'s class once per engine and defines the constructor on `binding`.
 void define_class(JSContext* ctx, JSValueConst binding, JSClassID* id, const char* name, JSClassFinalizer* finalizer,
                   JSCFunction* constructor, const JSCFunctionListEntry* methods, int count) {
-  JSRuntime* rt = JS_GetRuntime(ctx);
-  if (*id == 0) JS_NewClassID(id);
-  if (!JS_IsRegisteredClass(rt, *id)) {
-    JSClassDef def{};
-    def.class_name = name;
-    def.finalizer = finalizer;
-    check(JS_NewClass(rt, *id, &def));
-  }
+  register_class(ctx, id, name, finalizer);
   Value proto = take(ctx, JS_NewObject(ctx));
   JS_SetPropertyFunctionList(ctx, proto.v, methods, count);
   Value ctor = take(ctx, JS_NewCFunction2(ctx, constructor, name, 0, JS_CFUNC_constructor, 0));

@@ -139,14 +139,7 @@ const JSCFunctionListEntry kFunctions[] = {
 
 JSValue init_crypto_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    if (hash_class_id == 0) JS_NewClassID(&hash_class_id);
-    JSRuntime* rt = JS_GetRuntime(ctx);
-    if (!JS_IsRegisteredClass(rt, hash_class_id)) {
-      JSClassDef def{};
-      def.class_name = "CryptoHash";
-      def.finalizer = finalize_hash;
-      check(JS_NewClass(rt, hash_class_id, &def));
-    }
+    register_class(ctx, &hash_class_id, "CryptoHash", finalize_hash);
     Value binding = take(ctx, JS_NewObject(ctx));
     JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
     return binding.release();

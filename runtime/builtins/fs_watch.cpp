@@ -139,14 +139,7 @@ const JSCFunctionListEntry kWatchFunctions[] = {
 }  // namespace
 
 void install_watch(JSContext* ctx, JSValueConst binding) {
-  JSRuntime* rt = JS_GetRuntime(ctx);
-  if (watch_class_id == 0) JS_NewClassID(&watch_class_id);
-  if (!JS_IsRegisteredClass(rt, watch_class_id)) {
-    JSClassDef def{};
-    def.class_name = "FSEvent";
-    def.finalizer = finalize_watch;
-    JS_NewClass(rt, watch_class_id, &def);
-  }
+  register_class(ctx, &watch_class_id, "FSEvent", finalize_watch);
   JS_SetPropertyFunctionList(ctx, binding, kWatchFunctions,
                              sizeof kWatchFunctions / sizeof kWatchFunctions[0]);
 }

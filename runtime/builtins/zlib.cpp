@@ -291,14 +291,7 @@ const JSCFunctionListEntry kFunctions[] = {
 
 JSValue init_zlib_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    if (zstream_class_id == 0) JS_NewClassID(&zstream_class_id);
-    JSRuntime* rt = JS_GetRuntime(ctx);
-    if (!JS_IsRegisteredClass(rt, zstream_class_id)) {
-      JSClassDef def{};
-      def.class_name = "ZlibStream";
-      def.finalizer = finalize_zstream;
-      check(JS_NewClass(rt, zstream_class_id, &def));
-    }
+    register_class(ctx, &zstream_class_id, "ZlibStream", finalize_zstream);
     Value binding = take(ctx, JS_NewObject(ctx));
     JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
     return binding.release();

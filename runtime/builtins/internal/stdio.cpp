@@ -310,14 +310,7 @@ const JSCFunctionListEntry kFunctions[] = {
 
 JSValue init_internal_stdio_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    JSRuntime* rt = JS_GetRuntime(ctx);
-    if (reader_class_id == 0) JS_NewClassID(&reader_class_id);
-    if (!JS_IsRegisteredClass(rt, reader_class_id)) {
-      JSClassDef def{};
-      def.class_name = "Reader";
-      def.finalizer = finalize_reader;
-      check(JS_NewClass(rt, reader_class_id, &def));
-    }
+    register_class(ctx, &reader_class_id, "Reader", finalize_reader);
     Value binding = take(ctx, JS_NewObject(ctx));
     JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EOF", JS_NewInt32(ctx, UV_EOF), JS_PROP_C_W_E));
