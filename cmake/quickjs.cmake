@@ -24,7 +24,7 @@ if(NOT EXISTS "${quickjs_dir}/quickjs.c")
 endif()
 set(NORV_QUICKJS_DIR "${quickjs_dir}" CACHE INTERNAL "")
 
-# One change to the engine, made on a copy in the build tree: an error's stack
+# Changes to the engine, made on a copy in the build tree: an error's stack
 # text goes to a hook of the runtime, which shows Node's "Name: message" line
 # above the frames and applies Error.stackTraceLimit/prepareStackTrace.
 file(READ "${quickjs_dir}/quickjs.c" quickjs_c)
@@ -43,6 +43,61 @@ string(REPLACE "${quickjs_anchor}" "    dbuf_free(&dbuf);
 string(REPLACE "static void build_backtrace(JSContext *ctx, JSValueConst error_obj,"
   "void (*js_stack_hook)(JSContext *ctx, JSValueConst error_obj, JSValue frames);
 static void build_backtrace(JSContext *ctx, JSValueConst error_obj," quickjs_c "${quickjs_c}")
+# A second change: accessors of function lists (JS_CGETSET_DEF) are made on
+# first use, as their functions already are, instead of two function objects
+# each when the list is installed: most are never touched, and making them was
+# a good part of starting a context (the engine's own prototypes included).
+set(quickjs_anchor "    case JS_DEF_CGETSET: /* XXX: use autoinit again ? */
+    case JS_DEF_CGETSET_MAGIC:
+        {")
+string(FIND "${quickjs_c}" "${quickjs_anchor}" quickjs_at)
+if(quickjs_at EQUAL -1)
+  message(FATAL_ERROR "quickjs.c: the place for lazy accessors was not found")
+endif()
+string(REPLACE "${quickjs_anchor}" "    case JS_DEF_CGETSET:
+    case JS_DEF_CGETSET_MAGIC:
+        JS_DefineAutoInitProperty(ctx, obj, atom, JS_AUTOINIT_ID_PROP,
+                                  (void *)e, prop_flags & ~JS_PROP_WRITABLE);
+        return 0;
+        {" quickjs_c "${quickjs_c}")
+set(quickjs_anchor "    realm = js_autoinit_get_realm(pr);
+    id = js_autoinit_get_id(pr);
+    func = js_autoinit_func_table[id];")
+string(FIND "${quickjs_c}" "${quickjs_anchor}" quickjs_at)
+if(quickjs_at EQUAL -1)
+  message(FATAL_ERROR "quickjs.c: the place for lazy accessors was not found")
+endif()
+string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
+    if (id == JS_AUTOINIT_ID_PROP) {
+        const JSCFunctionListEntry *e = pr->u.init.opaque;
+        if (e->def_type == JS_DEF_CGETSET || e->def_type == JS_DEF_CGETSET_MAGIC) {
+            /* an accessor: its getter and setter, as the eager form made them */
+            JSValue getter = JS_UNDEFINED, setter = JS_UNDEFINED;
+            int magic = e->def_type == JS_DEF_CGETSET_MAGIC;
+            char buf[64];
+            if (e->u.getset.get.generic) {
+                snprintf(buf, sizeof(buf), \"get %s\", e->name);
+                getter = JS_NewCFunction2(realm, e->u.getset.get.generic, buf, 0,
+                                          magic ? JS_CFUNC_getter_magic : JS_CFUNC_getter, e->magic);
+                if (JS_IsException(getter))
+                    return -1;
+            }
+            if (e->u.getset.set.generic) {
+                snprintf(buf, sizeof(buf), \"set %s\", e->name);
+                setter = JS_NewCFunction2(realm, e->u.getset.set.generic, buf, 1,
+                                          magic ? JS_CFUNC_setter_magic : JS_CFUNC_setter, e->magic);
+                if (JS_IsException(setter)) {
+                    JS_FreeValue(ctx, getter);
+                    return -1;
+                }
+            }
+            js_autoinit_free(ctx->rt, pr);
+            prs->flags = (prs->flags & ~(JS_PROP_TMASK | JS_PROP_WRITABLE)) | JS_PROP_GETSET;
+            pr->u.getset.getter = JS_IsUndefined(getter) ? NULL : JS_VALUE_GET_OBJ(getter);
+            pr->u.getset.setter = JS_IsUndefined(setter) ? NULL : JS_VALUE_GET_OBJ(setter);
+            return 0;
+        }
+    }" quickjs_c "${quickjs_c}")
 set(quickjs_patched "${CMAKE_BINARY_DIR}/_deps/quickjs_norv.c")
 file(WRITE "${quickjs_patched}.new" "${quickjs_c}")
 file(COPY_FILE "${quickjs_patched}.new" "${quickjs_patched}" ONLY_IF_DIFFERENT)
