@@ -224,21 +224,26 @@ int init_builtin_facade(JSContext* ctx, JSModuleDef* def) {
   });
 }
 
-// A lazy global's accessor; data holds the global's name, the built-in and the export.
-JSValue js_lazy_global(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int setter, JSValue* data) {
-  std::string global_name = to_text(ctx, data[0]);
+// A lazy global's accessors; magic is its place in the runtime's list.
+JSValue lazy_global_value(JSContext* ctx, const LazyGlobal& g, JSValueConst assigned, bool setter) {
   Value value;
   if (setter) {
-    value = Value(ctx, JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+    value = Value(ctx, JS_DupValue(ctx, assigned));
   } else {
-    Value exports = take(ctx, require_builtin(ctx, to_text(ctx, data[1])));
-    Atom export_name(ctx, JS_ValueToAtom(ctx, data[2]));
-    value = take(ctx, JS_GetProperty(ctx, exports.v, export_name.atom));
+    Value exports = take(ctx, require_builtin(ctx, g.builtin));
+    value = take(ctx, JS_GetPropertyStr(ctx, exports.v, g.export_name));
   }
   Value global = take(ctx, JS_GetGlobalObject(ctx));
-  check(JS_DefinePropertyValueStr(ctx, global.v, global_name.c_str(), value.dup(),
-                                  JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE));
+  check(JS_DefinePropertyValueStr(ctx, global.v, g.global_name, value.dup(), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE));
   return setter ? JS_UNDEFINED : value.release();
+}
+
+JSValue js_lazy_global_get(JSContext* ctx, JSValueConst, int magic) {
+  return guard(ctx, [&] { return lazy_global_value(ctx, runtime_of(ctx).lazy_globals.at(magic), JS_UNDEFINED, false); });
+}
+
+JSValue js_lazy_global_set(JSContext* ctx, JSValueConst, JSValueConst value, int magic) {
+  return guard(ctx, [&] { return lazy_global_value(ctx, runtime_of(ctx).lazy_globals.at(magic), value, true); });
 }
 
 }  // namespace
@@ -302,18 +307,18 @@ JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin) {
 }
 
 void install_lazy_globals(JSContext* ctx, std::span<const LazyGlobal> table) {
-  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  Runtime& r = runtime_of(ctx);
+  // The engine keeps pointers to the entries: they live as long as the runtime.
+  auto& entries = r.lazy_global_entries.emplace_back(table.size());
+  size_t count = 0;
   for (const LazyGlobal& g : table) {
     if (!g.global_name) continue;
-    Value data[] = {take(ctx, JS_NewString(ctx, g.global_name)), take(ctx, JS_NewString(ctx, g.builtin)),
-                    take(ctx, JS_NewString(ctx, g.export_name))};
-    JSValue values[] = {data[0].v, data[1].v, data[2].v};
-    Value getter = take(ctx, JS_NewCFunctionData(ctx, guarded_data<js_lazy_global>, 0, 0, 3, values));
-    Value setter = take(ctx, JS_NewCFunctionData(ctx, guarded_data<js_lazy_global>, 1, 1, 3, values));
-    Atom name(ctx, g.global_name);
-    check(JS_DefinePropertyGetSet(ctx, global.v, name.atom, getter.release(), setter.release(),
-                                  JS_PROP_CONFIGURABLE));
+    entries[count++] = accessor_entry(g.global_name, js_lazy_global_get, js_lazy_global_set,
+                                      static_cast<int16_t>(r.lazy_globals.size()));
+    r.lazy_globals.push_back(g);
   }
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  JS_SetPropertyFunctionList(ctx, global.v, entries.data(), static_cast<int>(count));
 }
 
 void install_builtins(Runtime& r) { install_lazy_globals(r.context, kLazyGlobals); }

@@ -173,6 +173,22 @@ inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSC
   return e;
 }
 
+// An accessor made on first use, getter and setter told apart from others of
+// the same functions by `magic`.
+inline JSCFunctionListEntry accessor_entry(const char* name,
+                                           JSValue (*getter)(JSContext*, JSValueConst, int),
+                                           JSValue (*setter)(JSContext*, JSValueConst, JSValueConst, int),
+                                           int16_t magic, uint8_t flags = JS_PROP_CONFIGURABLE) {
+  JSCFunctionListEntry e{};
+  e.name = name;
+  e.prop_flags = flags;
+  e.def_type = JS_DEF_CGETSET_MAGIC;
+  e.magic = magic;
+  e.u.getset.get.getter_magic = getter;
+  e.u.getset.set.setter_magic = setter;
+  return e;
+}
+
 inline JSCFunctionListEntry string_entry(const char* name, const char* value, uint8_t flags = JS_PROP_CONFIGURABLE) {
   JSCFunctionListEntry e{};
   e.name = name;

@@ -124,13 +124,13 @@ void install_process_info(Runtime& r, JSValueConst process) {
   JS_SetPropertyFunctionList(ctx, process, kProcessFunctions, sizeof kProcessFunctions / sizeof kProcessFunctions[0]);
   // These two carry a method of their own, so they are made now.
   JSValue hrtime = JS_NewCFunction(ctx, guarded<js_hrtime>, "hrtime", 1);
-  JS_SetPropertyStr(ctx, hrtime, "bigint", JS_NewCFunction(ctx, guarded<js_hrtime_bigint>, "bigint", 0));
-  JS_SetPropertyStr(ctx, process, "hrtime", hrtime);
+  JS_DefinePropertyValueStr(ctx, hrtime, "bigint", JS_NewCFunction(ctx, guarded<js_hrtime_bigint>, "bigint", 0), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, process, "hrtime", hrtime, JS_PROP_C_W_E);
   JSValue memory_usage = JS_NewCFunction(ctx, guarded<js_memory_usage>, "memoryUsage", 0);
-  JS_SetPropertyStr(ctx, memory_usage, "rss", JS_NewCFunction(ctx, guarded<js_memory_usage_rss>, "rss", 0));
-  JS_SetPropertyStr(ctx, process, "memoryUsage", memory_usage);
-  JS_SetPropertyStr(ctx, process, "pid", JS_NewInt32(ctx, uv_os_getpid()));
-  JS_SetPropertyStr(ctx, process, "ppid", JS_NewInt32(ctx, uv_os_getppid()));
+  JS_DefinePropertyValueStr(ctx, memory_usage, "rss", JS_NewCFunction(ctx, guarded<js_memory_usage_rss>, "rss", 0), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, process, "memoryUsage", memory_usage, JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, process, "pid", JS_NewInt32(ctx, uv_os_getpid()), JS_PROP_C_W_E);
+  JS_DefinePropertyValueStr(ctx, process, "ppid", JS_NewInt32(ctx, uv_os_getppid()), JS_PROP_C_W_E);
 }
 
 }  // namespace norv

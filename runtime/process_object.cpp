@@ -42,10 +42,10 @@ JSValue store_exit_code(JSContext* ctx, JSValueConst value) {
   return JS_UNDEFINED;
 }
 
-// get exitCode (magic 0), set exitCode (1).
-JSValue js_exit_code(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
-  if (magic == 0) return JS_DupValue(ctx, runtime_of(ctx).exit_code_value);
-  return store_exit_code(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+JSValue js_exit_code_get(JSContext* ctx, JSValueConst, int) { return JS_DupValue(ctx, runtime_of(ctx).exit_code_value); }
+
+JSValue js_exit_code_set(JSContext* ctx, JSValueConst, JSValueConst value, int) {
+  return guard(ctx, [&] { return store_exit_code(ctx, value); });
 }
 
 JSValue js_exit(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
@@ -81,6 +81,14 @@ JSValue js_env(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* 
   return env;
 }
 
+JSValue js_env_get(JSContext* ctx, JSValueConst this_value, int) {
+  return guard(ctx, [&] { return js_env(ctx, this_value, 0, nullptr, 0); });
+}
+
+JSValue js_env_set(JSContext* ctx, JSValueConst this_value, JSValueConst value, int) {
+  return guard(ctx, [&] { return js_env(ctx, this_value, 1, const_cast<JSValueConst*>(&value), 1); });
+}
+
 }  // namespace
 
 std::vector<std::string> script_arguments(const std::vector<std::string>& os_arguments, bool has_provider) {
@@ -89,49 +97,83 @@ std::vector<std::string> script_arguments(const std::vector<std::string>& os_arg
   return std::vector<std::string>(os_arguments.begin() + static_cast<std::ptrdiff_t>(skip), os_arguments.end());
 }
 
-void install_process(Runtime& r, const std::string& main_module) {
+namespace {
+
+// Defines rather than sets: the object may be made after a script put setters
+// on Object.prototype.
+void define(JSContext* ctx, JSValueConst object, const char* name, JSValue value, int flags = JS_PROP_C_W_E) {
+  check(JS_DefinePropertyValueStr(ctx, object, name, value, flags));
+}
+
+void build_process(Runtime& r) {
   JSContext* ctx = r.context;
-  ignore_broken_pipe_signal();
-  JSValue process = JS_NewObject(ctx);
+  Value process = take(ctx, JS_NewObject(ctx));
 
-  JSValue argv = JS_NewArray(ctx);
+  Value argv = take(ctx, JS_NewArray(ctx));
   uint32_t index = 0;
-  JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, own_executable_path().c_str()));
-  JS_SetPropertyUint32(ctx, argv, index++, JS_NewString(ctx, main_module.c_str()));
-  for (const std::string& arg : script_arguments(os_command_line(), r.source.packed))
-    JS_SetPropertyUint32(ctx, argv, index++, JS_NewStringLen(ctx, arg.data(), arg.size()));
-  JS_SetPropertyStr(ctx, process, "argv", argv);
+  auto push = [&](const std::string& arg) {
+    check(JS_DefinePropertyValueUint32(ctx, argv.v, index++, JS_NewStringLen(ctx, arg.data(), arg.size()),
+                                       JS_PROP_C_W_E));
+  };
+  push(own_executable_path());
+  push(r.main_path);
+  for (const std::string& arg : script_arguments(os_command_line(), r.source.packed)) push(arg);
+  define(ctx, process.v, "argv", argv.release());
 
-  JSAtom env = JS_NewAtom(ctx, "env");
-  JS_DefinePropertyGetSet(ctx, process, env,
-                          JS_NewCFunctionMagic(ctx, guarded_magic<js_env>, "get env", 0, JS_CFUNC_generic_magic, 0),
-                          JS_NewCFunctionMagic(ctx, guarded_magic<js_env>, "set env", 1, JS_CFUNC_generic_magic, 1),
-                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
-  JS_FreeAtom(ctx, env);
-
-  JS_SetPropertyStr(ctx, process, "platform", JS_NewString(ctx, platform_name()));
-  JSAtom exit_code = JS_NewAtom(ctx, "exitCode");
-  JS_DefinePropertyGetSet(ctx, process, exit_code,
-                          JS_NewCFunctionMagic(ctx, guarded_magic<js_exit_code>, "get", 0, JS_CFUNC_generic_magic, 0),
-                          JS_NewCFunctionMagic(ctx, guarded_magic<js_exit_code>, "set", 1, JS_CFUNC_generic_magic, 1),
-                          JS_PROP_ENUMERABLE);
-  JS_FreeAtom(ctx, exit_code);
   // Enumerable, as they were when set one by one.
-  static const JSCFunctionListEntry kMethods[] = {
+  static const JSCFunctionListEntry kProperties[] = {
+      accessor_entry("env", js_env_get, js_env_set, 0, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+      accessor_entry("exitCode", js_exit_code_get, js_exit_code_set, 0, JS_PROP_ENUMERABLE),
       function_entry("exit", 1, guarded<js_exit>, JS_PROP_C_W_E),
       function_entry("nextTick", 1, guarded<js_next_tick>, JS_PROP_C_W_E),
   };
-  JS_SetPropertyFunctionList(ctx, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
-  install_process_details(r, process);
-  install_process_events(r, process);
-  install_process_info(r, process);
+  define(ctx, process.v, "platform", JS_NewString(ctx, platform_name()));
+  JS_SetPropertyFunctionList(ctx, process.v, kProperties, sizeof kProperties / sizeof kProperties[0]);
+  install_process_details(r, process.v);
+  install_process_events(r, process.v);
+  install_process_info(r, process.v);
+  r.process = process.release();
+}
 
-  JS_FreeValue(ctx, r.process);
-  r.process = JS_DupValue(ctx, process);
-  JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyStr(ctx, global, "process", process);
-  JS_SetPropertyStr(ctx, global, "global", JS_DupValue(ctx, global));
-  JS_FreeValue(ctx, global);
+// globalThis.process, an accessor as in Node: the object is made when a script
+// first reads it, since most never do; assigning replaces what scripts see,
+// not what the runtime uses.
+JSValue js_process_get(JSContext* ctx, JSValueConst, int) {
+  return guard(ctx, [&] {
+    Runtime& r = runtime_of(ctx);
+    if (r.process_replaced) return JS_DupValue(ctx, r.process_global);
+    return JS_DupValue(ctx, process_object(r));
+  });
+}
+
+JSValue js_process_set(JSContext* ctx, JSValueConst, JSValueConst value, int) {
+  Runtime& r = runtime_of(ctx);
+  JS_FreeValue(ctx, r.process_global);
+  r.process_global = JS_DupValue(ctx, value);
+  r.process_replaced = true;
+  return JS_UNDEFINED;
+}
+
+}  // namespace
+
+JSValueConst process_object(Runtime& r) {
+  if (!JS_IsObject(r.process)) build_process(r);
+  return r.process;
+}
+
+void install_process(Runtime& r, const std::string& main_module) {
+  JSContext* ctx = r.context;
+  ignore_broken_pipe_signal();
+  free_process(r);
+  r.main_path = main_module;
+  static const JSCFunctionListEntry kGlobals[] = {
+      accessor_entry("process", js_process_get, js_process_set, 0),
+  };
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  Atom process_name(ctx, "process");
+  check(JS_DeleteProperty(ctx, global.v, process_name.atom, 0));
+  JS_SetPropertyFunctionList(ctx, global.v, kGlobals, 1);
+  check(JS_DefinePropertyValueStr(ctx, global.v, "global", global.dup(), JS_PROP_C_W_E));
 }
 
 int32_t process_exit_code(Runtime& r) {
@@ -152,6 +194,9 @@ JSValue set_exit_code(JSContext* ctx, JSValueConst value) {
 void free_process(Runtime& r) {
   JS_FreeValue(r.context, r.process);
   r.process = JS_UNDEFINED;
+  JS_FreeValue(r.context, r.process_global);
+  r.process_global = JS_UNDEFINED;
+  r.process_replaced = false;
   JS_FreeValue(r.context, r.exit_code_value);
   r.exit_code_value = JS_UNDEFINED;
 }

@@ -14,8 +14,11 @@ namespace norv {
 // name; without one (the windowed runner) those after the script's file name.
 std::vector<std::string> script_arguments(const std::vector<std::string>& os_arguments, bool has_provider);
 
-// Defines globalThis.process; `main_module` is argv[1].
+// Defines globalThis.process, made on first use; `main_module` is argv[1].
 void install_process(Runtime& r, const std::string& main_module);
+
+// The process object as the runtime made it, made now if no script has read it yet.
+JSValueConst process_object(Runtime& r);
 
 // process.exitCode as a 32-bit code, 0 when unset.
 int32_t process_exit_code(Runtime& r);

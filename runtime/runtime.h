@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "builtins.h"
 #include "module_resolution.h"
 #include "module_source.h"
 #include "norv_runtime.h"
@@ -90,7 +91,10 @@ struct Runtime {
 
   // The process object as the runtime made it; what scripts do to
   // globalThis.process does not change what the runtime calls.
-  JSValue process = JS_UNDEFINED;
+  JSValue process = JS_UNDEFINED;  // made on first use: see process_object()
+  std::string main_path;           // process.argv[1]
+  JSValue process_global = JS_UNDEFINED;  // what a script assigned to globalThis.process
+  bool process_replaced = false;
   JSValue exit_code_value = JS_UNDEFINED;  // process.exitCode as assigned, validated
   // process.on listeners by event name, in the order they were added.
   std::map<JSAtom, std::vector<ProcessListener>> process_listeners;
@@ -100,6 +104,9 @@ struct Runtime {
   // native halves by name.
   std::unordered_map<std::string, JSValue> builtin_modules;
   std::unordered_map<std::string, JSValue> builtin_bindings;
+  // Globals that load a built-in on first access, and the engine's entries for them.
+  std::deque<LazyGlobal> lazy_globals;
+  std::deque<std::vector<JSCFunctionListEntry>> lazy_global_entries;
 
   bool exiting = false;
   int32_t exit_code = 0;

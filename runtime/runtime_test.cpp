@@ -227,6 +227,26 @@ TEST(Runtime, TamperedGlobalsDoNotChangeTheRuntime) {
   EXPECT_EQ(o.exit_code, 9);
 }
 
+TEST(Runtime, ProcessIsMadeOnFirstReadWhateverTheScriptDidBefore) {
+  // The object is made lazily, after these setters are in place: it defines its properties.
+  Outcome o = run({{"/app",
+                    "for (const k of ['argv', 'platform', 'env', 'exit', 'on', 'versions', 'pid', 'hrtime', '0', '1'])\n"
+                    "  Object.defineProperty(Object.prototype, k, { set() { throw new Error('setter ' + k); } });\n"
+                    "const d = Object.getOwnPropertyDescriptor(globalThis, 'process');\n"
+                    "console.log(typeof d.get, typeof d.set, d.enumerable, d.configurable);\n"
+                    "console.log(process.argv.length >= 2, process.platform, typeof process.versions.node,\n"
+                    "  typeof process.hrtime.bigint, process === process);\n"
+                    "process.on('exit', (c) => console.log('exit', c)); process.exitCode = 2;\n"
+                    "globalThis.process = 5; console.log(process);"}});
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "function function false true\ntrue linux string function true\n5\nexit 2\n");
+  EXPECT_EQ(o.exit_code, 2);
+  // Replaced before it was ever made: the run still ends and fails as usual.
+  o = run({{"/app", "globalThis.process = null; throw new TypeError('late');"}});
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.error.substr(0, o.error.find('\n')), "TypeError: late");
+}
+
 TEST(Runtime, ProcessExitFromNestedRequire) {
   Outcome o = run({{"/app", "console.log('start'); require('./a'); console.log('not reached');"},
                    {"/a", "require('./b'); console.log('not reached either');"},
