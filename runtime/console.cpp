@@ -16,6 +16,7 @@
 #include "process_object.h"
 #include "inspect.h"
 #include "js_value.h"
+#include "runtime.h"
 
 namespace norv {
 namespace {
@@ -196,7 +197,7 @@ std::string format_plain(JSContext* ctx, JSValueConst arg) {
   return inspect_value(ctx, arg);
 }
 
-// The console's own state lives on a plain object that every method holds as its data:
+// The console's own state lives on a plain object that the runtime holds (console_state):
 // "indent" (the group depth in spaces), "counts" and "timers" (label -> value).
 int group_indent(JSContext* ctx, JSValueConst state) {
   Value indent = take(ctx, JS_GetPropertyStr(ctx, state, "indent"));
@@ -317,6 +318,10 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       if (JS_IsString(stack.v)) {
         std::string frames = to_text(ctx, stack.v);
         frames.erase(0, frame_start(frames));
+        // The first frame is console.trace itself.
+        size_t first_end = frames.find('\n');
+        std::string_view first(frames.data(), first_end == std::string::npos ? frames.size() : first_end);
+        if (first.ends_with("(native)")) frames.erase(0, first_end == std::string::npos ? frames.size() : first_end + 1);
         while (!frames.empty() && frames.back() == '\n') frames.pop_back();
         if (!frames.empty()) text += "\n" + frames;
       }
@@ -393,9 +398,23 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
   }
 }
 
-JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int method, JSValue* data) {
+// The console's state object, made on the first call of a console method.
+JSValueConst console_state(JSContext* ctx) {
+  Runtime& r = runtime_of(ctx);
+  if (JS_IsObject(r.console_state)) return r.console_state;
+  Value state = take(ctx, JS_NewObjectProto(ctx, JS_NULL));
+  check(JS_DefinePropertyValueStr(ctx, state.v, "indent", JS_NewInt32(ctx, 0), JS_PROP_C_W_E));
+  check(JS_DefinePropertyValueStr(ctx, state.v, "counts", take(ctx, JS_NewObjectProto(ctx, JS_NULL)).release(),
+                                  JS_PROP_C_W_E));
+  check(JS_DefinePropertyValueStr(ctx, state.v, "timers", take(ctx, JS_NewObjectProto(ctx, JS_NULL)).release(),
+                                  JS_PROP_C_W_E));
+  r.console_state = state.release();
+  return r.console_state;
+}
+
+JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int method) {
   return guard(ctx, [&] {
-    run_method(ctx, argc, argv, method, data[0]);
+    run_method(ctx, argc, argv, method, console_state(ctx));
     return JS_UNDEFINED;
   });
 }
@@ -466,51 +485,36 @@ std::string format_values(JSContext* ctx, int argc, JSValueConst* argv) {
 }
 
 void install_console(JSContext* ctx) {
-  struct Entry {
-    const char* name;
-    Method method;
+  // Enumerable, as in Node, so that printing console lists its methods; each
+  // function is made when first used.
+  static const JSCFunctionListEntry kMethods[] = {
+      function_entry("log", 0, console_method, kLog, JS_PROP_C_W_E),
+      function_entry("info", 0, console_method, kLog, JS_PROP_C_W_E),
+      function_entry("debug", 0, console_method, kLog, JS_PROP_C_W_E),
+      function_entry("error", 0, console_method, kError, JS_PROP_C_W_E),
+      function_entry("warn", 0, console_method, kError, JS_PROP_C_W_E),
+      function_entry("dir", 0, console_method, kDir, JS_PROP_C_W_E),
+      function_entry("trace", 0, console_method, kTrace, JS_PROP_C_W_E),
+      function_entry("assert", 0, console_method, kAssert, JS_PROP_C_W_E),
+      function_entry("group", 0, console_method, kGroup, JS_PROP_C_W_E),
+      function_entry("groupCollapsed", 0, console_method, kGroup, JS_PROP_C_W_E),
+      function_entry("groupEnd", 0, console_method, kGroupEnd, JS_PROP_C_W_E),
+      function_entry("count", 0, console_method, kCount, JS_PROP_C_W_E),
+      function_entry("countReset", 0, console_method, kCountReset, JS_PROP_C_W_E),
+      function_entry("time", 0, console_method, kTime, JS_PROP_C_W_E),
+      function_entry("timeLog", 0, console_method, kTimeLog, JS_PROP_C_W_E),
+      function_entry("timeEnd", 0, console_method, kTimeEnd, JS_PROP_C_W_E),
+      function_entry("table", 0, console_method, kTable, JS_PROP_C_W_E),
   };
-  static const Entry methods[] = {
-      {"log", kLog},
-      {"info", kLog},
-      {"debug", kLog},
-      {"error", kError},
-      {"warn", kError},
-      {"dir", kDir},
-      {"trace", kTrace},
-      {"assert", kAssert},
-      {"group", kGroup},
-      {"groupCollapsed", kGroup},
-      {"groupEnd", kGroupEnd},
-      {"count", kCount},
-      {"countReset", kCountReset},
-      {"time", kTime},
-      {"timeLog", kTimeLog},
-      {"timeEnd", kTimeEnd},
-      {"table", kTable},
-  };
-  JSValue state = JS_NewObjectProto(ctx, JS_NULL);
-  JS_SetPropertyStr(ctx, state, "indent", JS_NewInt32(ctx, 0));
-  JS_SetPropertyStr(ctx, state, "counts", JS_NewObjectProto(ctx, JS_NULL));
-  JS_SetPropertyStr(ctx, state, "timers", JS_NewObjectProto(ctx, JS_NULL));
-
-  JSValue console = JS_NewObject(ctx);
-  // Enumerable, as in Node, so that printing console lists its methods.
-  for (const Entry& m : methods) {
-    JSValue fn = JS_NewCFunctionData(ctx, console_method, 0, m.method, 1, &state);
-    JS_DefinePropertyValueStr(ctx, fn, "name", JS_NewString(ctx, m.name), JS_PROP_CONFIGURABLE);
-    JS_DefinePropertyValueStr(ctx, console, m.name, fn, JS_PROP_C_W_E);
+  Value console = take(ctx, JS_NewObject(ctx));
+  JS_SetPropertyFunctionList(ctx, console.v, kMethods, sizeof kMethods / sizeof kMethods[0]);
+  JSAtom tag = well_known_symbol(ctx, "toStringTag");
+  if (tag != JS_ATOM_NULL) {
+    JS_DefinePropertyValue(ctx, console.v, tag, JS_NewString(ctx, "console"), JS_PROP_CONFIGURABLE);
+    JS_FreeAtom(ctx, tag);
   }
-  JS_FreeValue(ctx, state);
-
-  JSValue global = JS_GetGlobalObject(ctx);
-  JSAtom tag_atom = well_known_symbol(ctx, "toStringTag");
-  if (tag_atom != JS_ATOM_NULL) {
-    JS_DefinePropertyValue(ctx, console, tag_atom, JS_NewString(ctx, "console"), JS_PROP_CONFIGURABLE);
-    JS_FreeAtom(ctx, tag_atom);
-  }
-  JS_DefinePropertyValueStr(ctx, global, "console", console, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  JS_FreeValue(ctx, global);
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  check(JS_DefinePropertyValueStr(ctx, global.v, "console", console.release(), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE));
 }
 
 }  // namespace norv

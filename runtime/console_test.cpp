@@ -1,5 +1,7 @@
 #include "console.h"
 #include "inspect.h"
+#include "norv_runtime.h"
+#include "runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +15,13 @@ namespace {
 // A fresh engine for each test, with the console installed.
 class ConsoleTest : public ::testing::Test {
  protected:
+  // The console keeps its state in the runtime: a whole one, console installed.
   void SetUp() override {
-    rt_ = JS_NewRuntime();
-    ASSERT_NE(rt_, nullptr);
-    ctx_ = JS_NewContext(rt_);
-    ASSERT_NE(ctx_, nullptr);
-    install_console(ctx_);
+    handle_ = norv_init(nullptr, nullptr, nullptr);
+    ASSERT_NE(handle_, nullptr);
+    ctx_ = static_cast<Runtime*>(handle_)->context;
   }
-  void TearDown() override {
-    JS_FreeContext(ctx_);
-    JS_FreeRuntime(rt_);
-  }
+  void TearDown() override { norv_shutdown(handle_); }
 
   // Evaluates source; the value is owned by the caller.
   JSValue eval(const std::string& source) {
@@ -73,7 +71,7 @@ class ConsoleTest : public ::testing::Test {
     return out;
   }
 
-  JSRuntime* rt_ = nullptr;
+  RuntimeHandle handle_ = nullptr;
   JSContext* ctx_ = nullptr;
 };
 

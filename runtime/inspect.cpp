@@ -1014,6 +1014,11 @@ std::optional<std::string> format_custom(Inspector& in, JSValueConst v, int recu
   JSAtom key = captured_symbol(ctx, kInspectCustom);
   if (key == JS_ATOM_NULL) return std::nullopt;
   Atom held(ctx, key);
+  // A revoked Proxy throws on any lookup: it is shown as such, not asked.
+  if (JS_IsArray(ctx, v) < 0) {
+    JS_FreeValue(ctx, JS_GetException(ctx));
+    return std::nullopt;
+  }
   Value method = take(ctx, JS_GetProperty(ctx, v, held.atom));
   if (!JS_IsFunction(ctx, method.v)) return std::nullopt;
   int remaining = in.options.depth - recurse;

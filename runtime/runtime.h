@@ -108,6 +108,8 @@ struct Runtime {
   std::deque<LazyGlobal> lazy_globals;
   std::deque<std::vector<JSCFunctionListEntry>> lazy_global_entries;
 
+  JSValue console_state = JS_UNDEFINED;  // group depth, counts, timers: made on first use
+
   bool exiting = false;
   int32_t exit_code = 0;
   std::string error;

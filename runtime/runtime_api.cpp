@@ -55,6 +55,7 @@ void destroy(Runtime* r) {
     free_process_events(*r);
     free_process(*r);
     free_builtins(*r);
+    JS_FreeValue(r->context, r->console_state);
     free_primordials(r->context, r->primordials);
     JS_FreeContext(r->context);
   }
