@@ -26,4 +26,12 @@ if(NOT OPENSSL_FOUND OR NOT ZLIB_FOUND)
 endif()
 target_include_directories(norv_crypto_lib SYSTEM INTERFACE "${OPENSSL_INCLUDE_DIR}")
 target_link_libraries(norv_crypto_lib INTERFACE ${CMAKE_DL_LIBS})
-target_link_libraries(norv_zlib INTERFACE ZLIB::ZLIB)
+# Debian's libz.a is position-independent: inside libnorvrt.so, hidden, it
+# spares every app the loading and binding of libz.so at start-up.
+find_library(NORV_ZLIB_STATIC NAMES libz.a)
+if(NORV_ZLIB_STATIC AND NOT NORV_SANITIZE)
+  target_include_directories(norv_zlib SYSTEM INTERFACE "${ZLIB_INCLUDE_DIRS}")
+  target_link_libraries(norv_zlib INTERFACE "${NORV_ZLIB_STATIC}")
+else()
+  target_link_libraries(norv_zlib INTERFACE ZLIB::ZLIB)
+endif()

@@ -1,11 +1,14 @@
 #include "error_message.h"
 
+#include "primordials.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "common_js.h"
 #include "inspect.h"
 #include "js_value.h"
+#include "primordials.h"
 
 extern "C" {
 // The engine hands every new error's frames to this hook (see cmake/quickjs.cmake).
@@ -227,12 +230,12 @@ size_t frame_start(const std::string& stack) {
 
 void install_error_extras(JSContext* ctx) {
   js_stack_hook = stack_hook;
-  JSValue global = JS_GetGlobalObject(ctx);
-  JSValue error = JS_GetPropertyStr(ctx, global, "Error");
-  JS_SetPropertyStr(ctx, error, "captureStackTrace",
-                    JS_NewCFunction(ctx, guarded<js_capture_stack_trace>, "captureStackTrace", 2));
+  static const JSCFunctionListEntry kErrorFunctions[] = {
+      function_entry("captureStackTrace", 2, guarded<js_capture_stack_trace>, JS_PROP_C_W_E),
+  };
+  JSValue error = original_error_constructor(ctx);
+  JS_SetPropertyFunctionList(ctx, error, kErrorFunctions, 1);
   JS_FreeValue(ctx, error);
-  JS_FreeValue(ctx, global);
 }
 
 std::string trim_stack(const Runtime& r, const std::string& stack) {

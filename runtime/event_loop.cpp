@@ -44,6 +44,7 @@ struct EventLoop {
   size_t referenced_immediates = 0;
   uint32_t next_timer_id = 1;
   std::deque<Tick> ticks;
+  bool timer_class = false;  // registered with the first timer
 };
 
 namespace {
@@ -175,6 +176,8 @@ const JSCFunctionListEntry kTimerMethods[] = {
 
 void install_timer_class(Runtime& r) {
   JSContext* ctx = r.context;
+  if (r.loop->timer_class) return;
+  r.loop->timer_class = true;
   if (timer_class_id == 0) JS_NewClassID(&timer_class_id);
   JSClassDef def{};
   def.class_name = "Timeout";
@@ -196,6 +199,7 @@ JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
     // Like Node: delays below 1 ms, or beyond a 32-bit count, become 1 ms.
     if (!(delay >= 1 && delay <= 2147483647.0)) delay = 1;
   }
+  install_timer_class(r);
   JSValue object = JS_NewObjectClass(ctx, static_cast<int>(timer_class_id));
   if (JS_IsException(object)) return object;
   Timer* t = new Timer;
@@ -309,7 +313,6 @@ const JSCFunctionListEntry kTimerGlobals[] = {
 void install_event_loop(Runtime& r) {
   JSContext* ctx = r.context;
   r.loop = new EventLoop;
-  install_timer_class(r);
   JSValue global = JS_GetGlobalObject(ctx);
   JS_SetPropertyFunctionList(ctx, global, kTimerGlobals, sizeof kTimerGlobals / sizeof kTimerGlobals[0]);
   JS_FreeValue(ctx, global);

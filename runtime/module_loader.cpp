@@ -386,30 +386,39 @@ JSValue js_module_require(JSContext* ctx, JSValueConst this_value, int argc, JSV
   return require_module(ctx, *target->module, from);
 }
 
-void define_lazy(JSContext* ctx, JSValueConst object, const char* key,
-                 JSValue (*fn)(JSContext*, JSValueConst, int, JSValueConst*, int)) {
-  std::string get_name = std::string("get ") + key, set_name = std::string("set ") + key;
-  JSValue getter = JS_NewCFunctionMagic(ctx, fn, get_name.c_str(), 0, JS_CFUNC_generic_magic, 0);
-  JSValue setter = JS_NewCFunctionMagic(ctx, fn, set_name.c_str(), 1, JS_CFUNC_generic_magic, 1);
-  JSAtom atom = JS_NewAtom(ctx, key);
-  JS_DefinePropertyGetSet(ctx, object, atom, getter, setter, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
-  JS_FreeAtom(ctx, atom);
+// Accessors that turn into data on first use (magic 0 reads, 1 assigns), as
+// entries of function lists: the engine makes their functions when first touched.
+template <JSValue (*F)(JSContext*, JSValueConst, int, JSValueConst*, int)>
+JSValue lazy_get(JSContext* ctx, JSValueConst this_value, int) {
+  return guarded_magic<F>(ctx, this_value, 0, nullptr, 0);
+}
+
+template <JSValue (*F)(JSContext*, JSValueConst, int, JSValueConst*, int)>
+JSValue lazy_set(JSContext* ctx, JSValueConst this_value, JSValueConst value, int) {
+  return guarded_magic<F>(ctx, this_value, 1, const_cast<JSValueConst*>(&value), 1);
 }
 
 void make_prototypes(Runtime& r) {
   JSContext* ctx = r.context;
   for (const char* key : kModuleKeys) r.module_keys.push_back(JS_NewAtom(ctx, key));
+  static const JSCFunctionListEntry kModuleShared[] = {
+      accessor_entry("paths", lazy_get<js_lazy_paths>, lazy_set<js_lazy_paths>, 0,
+                     JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+      function_entry("require", 1, guarded<js_module_require>),
+  };
   r.module_prototype = JS_NewObject(ctx);
-  define_lazy(ctx, r.module_prototype, "paths", guarded_magic<js_lazy_paths>);
-  JS_DefinePropertyValueStr(ctx, r.module_prototype, "require",
-                            JS_NewCFunction(ctx, guarded<js_module_require>, "require", 1),
-                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  JSValue function = JS_NewCFunction(ctx, guarded<js_module_require>, "require", 1);
-  JSValue function_prototype = JS_GetPrototype(ctx, function);
+  JS_SetPropertyFunctionList(ctx, r.module_prototype, kModuleShared, 2);
+  // Error's own prototype is Function.prototype: no function needs making to find it.
+  JSValue error = original_error_constructor(ctx);
+  JSValue function_prototype = JS_GetPrototype(ctx, error);
   r.require_prototype = JS_NewObjectProto(ctx, function_prototype);
   JS_FreeValue(ctx, function_prototype);
-  JS_FreeValue(ctx, function);
-  define_lazy(ctx, r.require_prototype, "resolve", guarded_magic<js_lazy_resolve>);
+  JS_FreeValue(ctx, error);
+  static const JSCFunctionListEntry kRequireShared[] = {
+      accessor_entry("resolve", lazy_get<js_lazy_resolve>, lazy_set<js_lazy_resolve>, 0,
+                     JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+  };
+  JS_SetPropertyFunctionList(ctx, r.require_prototype, kRequireShared, 1);
   JS_DefinePropertyValueStr(ctx, r.require_prototype, "cache", JS_DupValue(ctx, r.require_cache), JS_PROP_C_W_E);
   JS_DefinePropertyValueStr(ctx, r.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
 }
