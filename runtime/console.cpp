@@ -197,22 +197,15 @@ std::string format_plain(JSContext* ctx, JSValueConst arg) {
   return inspect_value(ctx, arg);
 }
 
-// The console's own state lives on a plain object that the runtime holds (console_state):
-// "indent" (the group depth in spaces), "counts" and "timers" (label -> value).
-int group_indent(JSContext* ctx, JSValueConst state) {
-  Value indent = take(ctx, JS_GetPropertyStr(ctx, state, "indent"));
-  int32_t n = 0;
-  if (JS_ToInt32(ctx, &n, indent.v) < 0) throw ScriptException();
-  return n;
-}
+// The console's own state: the group depth (in spaces) in the runtime, and the
+// labels of count and time on a plain object made when first needed.
+int group_indent(JSContext* ctx) { return runtime_of(ctx).console_indent; }
 
-void set_group_indent(JSContext* ctx, JSValueConst state, int n) {
-  if (JS_SetPropertyStr(ctx, state, "indent", JS_NewInt32(ctx, n)) < 0) throw ScriptException();
-}
+void set_group_indent(JSContext* ctx, int n) { runtime_of(ctx).console_indent = n; }
 
 // One console call is one write, indented by the open groups.
-void emit(JSContext* ctx, JSValueConst state, FILE* stream, const std::string& text) {
-  int indent = group_indent(ctx, state);
+void emit(JSContext* ctx, FILE* stream, const std::string& text) {
+  int indent = group_indent(ctx);
   std::string line;
   if (indent > 0) {
     std::string pad(static_cast<size_t>(indent), ' ');
@@ -276,29 +269,42 @@ enum Method {
   kTable,
 };
 
+// The labels of count and time: {counts, timers}, made on first use.
+JSValueConst console_state(JSContext* ctx) {
+  Runtime& r = runtime_of(ctx);
+  if (JS_IsObject(r.console_state)) return r.console_state;
+  Value state = take(ctx, JS_NewObjectProto(ctx, JS_NULL));
+  check(JS_DefinePropertyValueStr(ctx, state.v, "counts", take(ctx, JS_NewObjectProto(ctx, JS_NULL)).release(),
+                                  JS_PROP_C_W_E));
+  check(JS_DefinePropertyValueStr(ctx, state.v, "timers", take(ctx, JS_NewObjectProto(ctx, JS_NULL)).release(),
+                                  JS_PROP_C_W_E));
+  r.console_state = state.release();
+  return r.console_state;
+}
+
 // One entry of a label table; undefined when absent (timeEnd stores undefined to remove).
-JSValue table_entry(JSContext* ctx, JSValueConst state, const char* table, const std::string& label) {
-  Value entries = take(ctx, JS_GetPropertyStr(ctx, state, table));
+JSValue table_entry(JSContext* ctx, const char* table, const std::string& label) {
+  Value entries = take(ctx, JS_GetPropertyStr(ctx, console_state(ctx), table));
   return JS_GetPropertyStr(ctx, entries.v, label.c_str());
 }
 
-void set_table_entry(JSContext* ctx, JSValueConst state, const char* table, const std::string& label, JSValue value) {
-  Value entries = take(ctx, JS_GetPropertyStr(ctx, state, table));
+void set_table_entry(JSContext* ctx, const char* table, const std::string& label, JSValue value) {
+  Value entries = take(ctx, JS_GetPropertyStr(ctx, console_state(ctx), table));
   if (JS_SetPropertyStr(ctx, entries.v, label.c_str(), value) < 0) throw ScriptException();
 }
 
-void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValueConst state) {
+void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method) {
   switch (method) {
     case kLog:
-      emit(ctx, state, stdout, format_values(ctx, argc, argv));
+      emit(ctx, stdout, format_values(ctx, argc, argv));
       return;
     case kError:
-      emit(ctx, state, stderr, format_values(ctx, argc, argv));
+      emit(ctx, stderr, format_values(ctx, argc, argv));
       return;
     case kDir: {
       InspectOptions options;
       if (argc > 1 && JS_IsObject(argv[1])) read_inspect_options(ctx, argv[1], options);
-      emit(ctx, state, stdout, inspect_with(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, options));
+      emit(ctx, stdout, inspect_with(ctx, argc > 0 ? argv[0] : JS_UNDEFINED, options));
       return;
     }
     case kTable: {
@@ -307,7 +313,7 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       Value draw = take(ctx, JS_GetPropertyStr(ctx, module.v, "table"));
       JSValueConst args[] = {argc > 0 ? argv[0] : JS_UNDEFINED, argc > 1 ? argv[1] : JS_UNDEFINED};
       Value text = take(ctx, JS_Call(ctx, draw.v, JS_UNDEFINED, 2, args));
-      emit(ctx, state, stdout, JS_IsString(text.v) ? to_text(ctx, text.v) : format_values(ctx, argc, argv));
+      emit(ctx, stdout, JS_IsString(text.v) ? to_text(ctx, text.v) : format_values(ctx, argc, argv));
       return;
     }
     case kTrace: {  // "Trace: message" and the caller's frames, on standard error
@@ -325,7 +331,7 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
         while (!frames.empty() && frames.back() == '\n') frames.pop_back();
         if (!frames.empty()) text += "\n" + frames;
       }
-      emit(ctx, state, stderr, text);
+      emit(ctx, stderr, text);
       return;
     }
     case kAssert: {
@@ -334,51 +340,51 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
       if (ok) return;
       // Node puts the first argument into the text as a string, then formats the rest after it.
       if (argc <= 1) {
-        emit(ctx, state, stderr, "Assertion failed");
+        emit(ctx, stderr, "Assertion failed");
         return;
       }
       std::vector<JSValueConst> args(argv + 1, argv + argc);
       std::string head = "Assertion failed: " + to_text(ctx, argv[1]);
       Value head_value = take(ctx, JS_NewStringLen(ctx, head.data(), head.size()));
       args[0] = head_value.v;
-      emit(ctx, state, stderr, format_values(ctx, static_cast<int>(args.size()), args.data()));
+      emit(ctx, stderr, format_values(ctx, static_cast<int>(args.size()), args.data()));
       return;
     }
     case kGroup:
-      if (argc > 0) emit(ctx, state, stdout, format_values(ctx, argc, argv));
-      set_group_indent(ctx, state, group_indent(ctx, state) + 2);
+      if (argc > 0) emit(ctx, stdout, format_values(ctx, argc, argv));
+      set_group_indent(ctx, group_indent(ctx) + 2);
       return;
     case kGroupEnd:
-      set_group_indent(ctx, state, std::max(0, group_indent(ctx, state) - 2));
+      set_group_indent(ctx, std::max(0, group_indent(ctx) - 2));
       return;
     case kCount: {
       std::string label = label_of(ctx, argc, argv);
-      Value previous = take(ctx, table_entry(ctx, state, "counts", label));
+      Value previous = take(ctx, table_entry(ctx, "counts", label));
       int64_t count = 0;
       if (!JS_IsUndefined(previous.v) && JS_ToInt64(ctx, &count, previous.v) < 0) throw ScriptException();
-      set_table_entry(ctx, state, "counts", label, JS_NewInt64(ctx, ++count));
-      emit(ctx, state, stdout, label + ": " + std::to_string(count));
+      set_table_entry(ctx, "counts", label, JS_NewInt64(ctx, ++count));
+      emit(ctx, stdout, label + ": " + std::to_string(count));
       return;
     }
     case kCountReset:
-      set_table_entry(ctx, state, "counts", label_of(ctx, argc, argv), JS_NewInt32(ctx, 0));
+      set_table_entry(ctx, "counts", label_of(ctx, argc, argv), JS_NewInt32(ctx, 0));
       return;
     case kTime: {
       std::string label = label_of(ctx, argc, argv);
-      Value previous = take(ctx, table_entry(ctx, state, "timers", label));
+      Value previous = take(ctx, table_entry(ctx, "timers", label));
       if (!JS_IsUndefined(previous.v)) {
-        emit(ctx, state, stderr, "Warning: Label '" + label + "' already exists for console.time()");
+        emit(ctx, stderr, "Warning: Label '" + label + "' already exists for console.time()");
         return;
       }
-      set_table_entry(ctx, state, "timers", label, JS_NewFloat64(ctx, now_ms()));
+      set_table_entry(ctx, "timers", label, JS_NewFloat64(ctx, now_ms()));
       return;
     }
     case kTimeLog:
     case kTimeEnd: {
       std::string label = label_of(ctx, argc, argv);
-      Value start = take(ctx, table_entry(ctx, state, "timers", label));
+      Value start = take(ctx, table_entry(ctx, "timers", label));
       if (JS_IsUndefined(start.v)) {
-        emit(ctx, state, stderr,
+        emit(ctx, stderr,
              "Warning: No such label '" + label + "' for console." + (method == kTimeEnd ? "timeEnd()" : "timeLog()"));
         return;
       }
@@ -389,8 +395,8 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
         text += ' ';
         text += format_values(ctx, argc - 1, argv + 1);
       }
-      if (method == kTimeEnd) set_table_entry(ctx, state, "timers", label, JS_UNDEFINED);
-      emit(ctx, state, stdout, text);
+      if (method == kTimeEnd) set_table_entry(ctx, "timers", label, JS_UNDEFINED);
+      emit(ctx, stdout, text);
       return;
     }
     default:
@@ -398,23 +404,9 @@ void run_method(JSContext* ctx, int argc, JSValueConst* argv, int method, JSValu
   }
 }
 
-// The console's state object, made on the first call of a console method.
-JSValueConst console_state(JSContext* ctx) {
-  Runtime& r = runtime_of(ctx);
-  if (JS_IsObject(r.console_state)) return r.console_state;
-  Value state = take(ctx, JS_NewObjectProto(ctx, JS_NULL));
-  check(JS_DefinePropertyValueStr(ctx, state.v, "indent", JS_NewInt32(ctx, 0), JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueStr(ctx, state.v, "counts", take(ctx, JS_NewObjectProto(ctx, JS_NULL)).release(),
-                                  JS_PROP_C_W_E));
-  check(JS_DefinePropertyValueStr(ctx, state.v, "timers", take(ctx, JS_NewObjectProto(ctx, JS_NULL)).release(),
-                                  JS_PROP_C_W_E));
-  r.console_state = state.release();
-  return r.console_state;
-}
-
 JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int method) {
   return guard(ctx, [&] {
-    run_method(ctx, argc, argv, method, console_state(ctx));
+    run_method(ctx, argc, argv, method);
     return JS_UNDEFINED;
   });
 }

@@ -108,7 +108,8 @@ struct Runtime {
   std::deque<LazyGlobal> lazy_globals;
   std::deque<std::vector<JSCFunctionListEntry>> lazy_global_entries;
 
-  JSValue console_state = JS_UNDEFINED;  // group depth, counts, timers: made on first use
+  int console_indent = 0;                // console.group's depth, in spaces
+  JSValue console_state = JS_UNDEFINED;  // the labels of count and time: made on first use
 
   bool exiting = false;
   int32_t exit_code = 0;
