@@ -12,9 +12,11 @@ qjs=$("$repo/bench/build_qjs.sh")
 work=$(mktemp -d /tmp/norvrt-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# The library goes beside the driver: programs find it in their own folder.
 driver="$work/bench_driver"
+cp "$lib" "$work/"
 cc -std=c11 -O2 -I"$repo/common" "$repo/bench/runtime/bench_driver.c" \
-  -L"$build/bin" -lnorvrt -Wl,-rpath,"$build/bin" -o "$driver"
+  -L"$work" -lnorvrt -o "$driver"
 python3 "$repo/bench/runtime/make_apps.py" "$work"
 
 # Same output from both, or the comparison means nothing.
