@@ -164,7 +164,12 @@ JSValueConst process_object(Runtime& r) {
 void install_process(Runtime& r, const std::string& main_module) {
   JSContext* ctx = r.context;
   ignore_broken_pipe_signal();
-  free_process(r);
+  // A new run makes its own process object.
+  for (JSValue* v : {&r.process, &r.process_global}) {
+    JS_FreeValue(ctx, *v);
+    *v = JS_UNDEFINED;
+  }
+  r.process_replaced = false;
   r.main_path = main_module;
   static const JSCFunctionListEntry kGlobals[] = {
       accessor_entry("process", js_process_get, js_process_set, 0),
