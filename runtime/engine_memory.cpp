@@ -4,10 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "small_blocks.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NORV_PLAIN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORV_PLAIN_MALLOC 1
+#endif
+#endif
+
 namespace norv {
 namespace {
 
-// Each block starts with its size; 16 bytes keep malloc's alignment.
+// A block from malloc starts with its size; 16 bytes keep malloc's alignment.
 constexpr size_t kHeader = 16;
 // Past the limit, allocations up to kSmall bytes may use up to kReserve more.
 constexpr size_t kSmall = 4096;
@@ -20,6 +30,8 @@ bool allowed(const JSMallocState* s, size_t request, size_t growth) {
   return request <= kSmall && after - s->malloc_limit <= kReserve;
 }
 
+SmallBlocks* heap_of(const JSMallocState* s) { return static_cast<SmallBlocks*>(s->opaque); }
+
 unsigned char* base_of(void* ptr) { return static_cast<unsigned char*>(ptr) - kHeader; }
 
 size_t size_of(const void* ptr) {
@@ -28,7 +40,7 @@ size_t size_of(const void* ptr) {
   return size;
 }
 
-void* engine_malloc(JSMallocState* s, size_t size) {
+void* malloc_block(JSMallocState* s, size_t size) {
   if (size > SIZE_MAX - kHeader || !allowed(s, size, size + kHeader)) return nullptr;
   auto* base = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (!base) return nullptr;
@@ -38,9 +50,29 @@ void* engine_malloc(JSMallocState* s, size_t size) {
   return base + kHeader;
 }
 
+void* engine_malloc(JSMallocState* s, size_t size) {
+  SmallBlocks* heap = heap_of(s);
+  if (heap && size <= kLargestSmallBlock) {
+    size_t block_size = small_block_size_for(size);
+    if (!allowed(s, size, block_size)) return nullptr;
+    if (void* block = take_small_block(*heap, size)) {
+      s->malloc_count++;
+      s->malloc_size += block_size;
+      return block;
+    }
+    // No chunk to be had: malloc may still find the few bytes.
+  }
+  return malloc_block(s, size);
+}
+
 void engine_free(JSMallocState* s, void* ptr) {
   if (!ptr) return;
   s->malloc_count--;
+  if (size_t block_size = heap_of(s) ? small_block_size(ptr) : 0) {
+    s->malloc_size -= block_size;
+    give_back_small_block(*heap_of(s), ptr);
+    return;
+  }
   s->malloc_size -= size_of(ptr) + kHeader;
   std::free(base_of(ptr));
 }
@@ -51,6 +83,15 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
     engine_free(s, ptr);
     return nullptr;
   }
+  if (size_t block_size = heap_of(s) ? small_block_size(ptr) : 0) {
+    // Within the block's own size class it stays; otherwise it moves.
+    if (size <= kLargestSmallBlock && small_block_size_for(size) == block_size) return ptr;
+    void* moved = engine_malloc(s, size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, ptr, size < block_size ? size : block_size);
+    engine_free(s, ptr);
+    return moved;
+  }
   size_t old = size_of(ptr);
   if (size > SIZE_MAX - kHeader || (size > old && !allowed(s, size, size - old))) return nullptr;
   auto* base = static_cast<unsigned char*>(std::realloc(base_of(ptr), size + kHeader));
@@ -60,10 +101,24 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
   return base + kHeader;
 }
 
-size_t engine_usable_size(const void* ptr) { return ptr ? size_of(ptr) : 0; }
+size_t engine_usable_size(const void* ptr) {
+  if (!ptr) return 0;
+  if (size_t block_size = small_block_size(ptr)) return block_size;
+  return size_of(ptr);
+}
 
 }  // namespace
 
 const JSMallocFunctions kEngineMemoryFunctions = {engine_malloc, engine_free, engine_realloc, engine_usable_size};
+
+SmallBlocks* new_engine_heap() {
+#ifdef NORV_PLAIN_MALLOC
+  return nullptr;
+#else
+  return new_small_blocks();
+#endif
+}
+
+void free_engine_heap(SmallBlocks* heap) { free_small_blocks(heap); }
 
 }  // namespace norv

@@ -54,7 +54,10 @@ struct ProcessListener {
   bool once = false;
 };
 
+struct SmallBlocks;
+
 struct Runtime {
+  SmallBlocks* heap = nullptr;  // the engine's small blocks; outlives `engine`
   JSRuntime* engine = nullptr;
   JSContext* context = nullptr;
 

@@ -60,6 +60,7 @@ void destroy(Runtime* r) {
     JS_FreeContext(r->context);
   }
   if (r->engine) JS_FreeRuntime(r->engine);
+  free_engine_heap(r->heap);
   // Finalizers may have closed handles; the loop outlives the engine.
   close_event_loop(*r);
   delete r;
@@ -69,7 +70,8 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
   Runtime* r = new (std::nothrow) Runtime;
   if (!r) return nullptr;
   try {
-    r->engine = JS_NewRuntime2(&kEngineMemoryFunctions, nullptr);
+    r->heap = new_engine_heap();
+    r->engine = JS_NewRuntime2(&kEngineMemoryFunctions, r->heap);
     if (!r->engine) {
       destroy(r);
       return nullptr;

@@ -1,0 +1,146 @@
+#include "engine_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "small_blocks.h"
+
+namespace norv {
+namespace {
+
+const JSMallocFunctions& f = kEngineMemoryFunctions;
+
+// The engine's view of one heap: with the small-block heap, and plain malloc
+// (as sanitizer builds run), which must behave alike.
+struct State : testing::TestWithParam<bool> {
+  SmallBlocks* heap = GetParam() ? new_small_blocks() : nullptr;
+  JSMallocState s{0, 0, static_cast<size_t>(-1), heap};
+  ~State() override { free_small_blocks(heap); }
+
+  // What the engine is charged for a block of `size`.
+  size_t charge(size_t size) const {
+    return heap && size <= kLargestSmallBlock ? small_block_size_for(size) : size + 16;
+  }
+};
+
+std::string heap_name(const testing::TestParamInfo<bool>& param) { return param.param ? "SmallBlocks" : "PlainMalloc"; }
+INSTANTIATE_TEST_SUITE_P(Heaps, State, testing::Bool(), heap_name);
+
+bool filled(const void* p, size_t size, unsigned char c) {
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < size; ++i)
+    if (bytes[i] != c) return false;
+  return true;
+}
+
+TEST_P(State, ChargesEachBlockAndGivesItAllBack) {
+  const size_t sizes[] = {0, 1, 24, 500, 1024, 1025, 4096, 100000};
+  std::vector<void*> blocks;
+  size_t charged = 0;
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    void* p = f.js_malloc(&s, size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+    size_t usable = f.js_malloc_usable_size(p);
+    EXPECT_GE(usable, size);
+    EXPECT_EQ(usable, heap && size <= kLargestSmallBlock ? small_block_size_for(size) : size);
+    std::memset(p, 0x5A, usable);
+    charged += charge(size);
+    blocks.push_back(p);
+    EXPECT_EQ(s.malloc_count, blocks.size());
+    EXPECT_EQ(s.malloc_size, charged);
+  }
+  for (void* p : blocks) f.js_free(&s, p);
+  f.js_free(&s, nullptr);
+  EXPECT_EQ(s.malloc_count, 0u);
+  EXPECT_EQ(s.malloc_size, 0u);
+}
+
+TEST_P(State, ReallocKeepsTheContentsAcrossEverySize) {
+  const size_t steps[] = {10, 20, 100, 1024, 3000, 70000, 500, 8, 2000, 16};
+  void* p = f.js_realloc(&s, nullptr, 4);
+  ASSERT_NE(p, nullptr);
+  size_t size = 4;
+  std::memset(p, static_cast<int>(size), size);
+  for (size_t next : steps) {
+    SCOPED_TRACE(next);
+    void* q = f.js_realloc(&s, p, next);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(filled(q, std::min(size, next), static_cast<unsigned char>(size % 251)));
+    EXPECT_GE(f.js_malloc_usable_size(q), next);
+    EXPECT_EQ(s.malloc_count, 1u);
+    // A small block moves to the size class that fits; a malloc block stays one.
+    size_t small = small_block_size(q);
+    EXPECT_EQ(s.malloc_size, small ? small : next + 16);
+    if (small) {
+      EXPECT_EQ(small, small_block_size_for(next));
+    }
+    p = q;
+    size = next;
+    std::memset(p, static_cast<int>(size % 251), size);
+  }
+  EXPECT_EQ(f.js_realloc(&s, p, 0), nullptr);
+  EXPECT_EQ(s.malloc_count, 0u);
+  EXPECT_EQ(s.malloc_size, 0u);
+  EXPECT_EQ(f.js_realloc(&s, nullptr, 0), nullptr);
+}
+
+TEST_P(State, SmallBlocksGrowInPlaceWithinTheirSize) {
+  if (!heap) GTEST_SKIP() << "plain malloc decides for itself";
+  void* p = f.js_malloc(&s, 33);
+  size_t charged = s.malloc_size;
+  EXPECT_EQ(f.js_realloc(&s, p, 48), p);
+  EXPECT_EQ(s.malloc_size, charged);
+  void* q = f.js_realloc(&s, p, 49);
+  EXPECT_NE(q, p);
+  EXPECT_EQ(s.malloc_size, 64u);
+  f.js_free(&s, q);
+}
+
+TEST_P(State, PastTheLimitOnlySmallBlocksUseTheReserve) {
+  s.malloc_limit = 1 << 20;
+  EXPECT_EQ(f.js_malloc(&s, 2 << 20), nullptr);
+  void* big = f.js_malloc(&s, 900 * 1024);
+  ASSERT_NE(big, nullptr);
+  // Growing past the limit fails and leaves the block as it was.
+  std::memset(big, 7, 900 * 1024);
+  EXPECT_EQ(f.js_realloc(&s, big, 1100 * 1024), nullptr);
+  EXPECT_TRUE(filled(big, 900 * 1024, 7));
+  // Up to the limit, then 256 KiB more for small blocks only.
+  std::vector<void*> small;
+  while (void* p = f.js_malloc(&s, 1000)) small.push_back(p);
+  EXPECT_GT(s.malloc_size, s.malloc_limit);
+  EXPECT_LE(s.malloc_size, s.malloc_limit + 256 * 1024);
+  EXPECT_GT(s.malloc_size + 2 * 1024, s.malloc_limit + 256 * 1024);
+  size_t count = s.malloc_count;
+  EXPECT_EQ(f.js_malloc(&s, 5000), nullptr);
+  EXPECT_EQ(s.malloc_count, count);
+  for (void* p : small) f.js_free(&s, p);
+  f.js_free(&s, big);
+  EXPECT_EQ(s.malloc_size, 0u);
+}
+
+TEST_P(State, AnEngineRunsOnIt) {
+  JSRuntime* rt = JS_NewRuntime2(&kEngineMemoryFunctions, heap);
+  ASSERT_NE(rt, nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  ASSERT_NE(ctx, nullptr);
+  const char* script =
+      "const a = []; for (let i = 0; i < 50000; i++) a.push({ i, s: 'x'.repeat(i % 300) });"
+      "JSON.stringify(a).length + a.filter(o => o.s.length === o.i % 300).length";
+  JSValue v = JS_Eval(ctx, script, std::strlen(script), "<test>", JS_EVAL_TYPE_GLOBAL);
+  int32_t n = 0;
+  EXPECT_EQ(JS_ToInt32(ctx, &n, v), 0);
+  EXPECT_EQ(n, 8453891);
+  JS_FreeValue(ctx, v);
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+}
+
+}  // namespace
+}  // namespace norv
