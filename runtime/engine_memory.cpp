@@ -68,9 +68,8 @@ void* engine_malloc(JSMallocState* s, size_t size) {
 void engine_free(JSMallocState* s, void* ptr) {
   if (!ptr) return;
   s->malloc_count--;
-  if (size_t block_size = heap_of(s) ? small_block_size(ptr) : 0) {
+  if (size_t block_size = heap_of(s) ? give_back_small_block(*heap_of(s), ptr) : 0) {
     s->malloc_size -= block_size;
-    give_back_small_block(*heap_of(s), ptr);
     return;
   }
   s->malloc_size -= size_of(ptr) + kHeader;

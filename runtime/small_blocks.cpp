@@ -152,7 +152,8 @@ void unlist(SmallBlocks& heap, Chunk* c) {
   c->listed = false;
 }
 
-Chunk* add_chunk(SmallBlocks& heap, unsigned cls) {
+// Out of line: kept off the path that takes a block from a chunk at hand.
+[[gnu::noinline]] Chunk* add_chunk(SmallBlocks& heap, unsigned cls) {
   Chunk* c = heap.spare;
   if (c) {
     heap.spare = c->next;
@@ -203,7 +204,8 @@ void* take_small_block(SmallBlocks& heap, size_t size) {
   return block;
 }
 
-void give_back_small_block(SmallBlocks& heap, void* block) {
+size_t give_back_small_block(SmallBlocks& heap, void* block) {
+  if (!is_chunk(block)) return 0;
   Chunk* c = chunk_of(block);
   *static_cast<void**>(block) = c->free;
   c->free = block;
@@ -216,6 +218,7 @@ void give_back_small_block(SmallBlocks& heap, void* block) {
     c->next = heap.spare;
     heap.spare = c;
   }
+  return c->size;
 }
 
 size_t small_block_size(const void* block) { return block && is_chunk(block) ? chunk_of(block)->size : 0; }

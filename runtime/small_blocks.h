@@ -30,8 +30,9 @@ void free_small_blocks(SmallBlocks* heap);
 // A block of small_block_size_for(size) bytes; nullptr when no chunk can be had.
 void* take_small_block(SmallBlocks& heap, size_t size);
 
-// Puts `block`, from take_small_block on this heap, back.
-void give_back_small_block(SmallBlocks& heap, void* block);
+// Puts `block` back if it came from take_small_block on this heap, and says
+// its size; 0 for a block of malloc's, left alone.
+size_t give_back_small_block(SmallBlocks& heap, void* block);
 
 // The size of a block from take_small_block (of any heap still alive); 0 for
 // any other pointer.

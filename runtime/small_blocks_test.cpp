@@ -35,7 +35,7 @@ TEST(SmallBlocks, SizesAlignmentAndOwnBlocksOnly) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
     EXPECT_EQ(small_block_size(block), c.block);
     std::memset(block, 0xAB, c.block);
-    give_back_small_block(*h.heap, block);
+    EXPECT_EQ(give_back_small_block(*h.heap, block), c.block);
   }
   // Anything else is not ours, whatever lies near it.
   void* plain = std::malloc(64);
@@ -43,6 +43,7 @@ TEST(SmallBlocks, SizesAlignmentAndOwnBlocksOnly) {
   EXPECT_EQ(small_block_size(plain), 0u);
   EXPECT_EQ(small_block_size(&local), 0u);
   EXPECT_EQ(small_block_size(nullptr), 0u);
+  EXPECT_EQ(give_back_small_block(*h.heap, plain), 0u);
   std::free(plain);
 }
 
