@@ -82,13 +82,16 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
     engine_free(s, ptr);
     return nullptr;
   }
-  if (size_t block_size = heap_of(s) ? small_block_size(ptr) : 0) {
+  SmallBlocks* heap = heap_of(s);
+  if (size_t block_size = heap ? small_block_size(ptr) : 0) {
     // Within the block's own size class it stays; otherwise it moves.
     if (size <= kLargestSmallBlock && small_block_size_for(size) == block_size) return ptr;
     void* moved = engine_malloc(s, size);
     if (!moved) return nullptr;
     std::memcpy(moved, ptr, size < block_size ? size : block_size);
-    engine_free(s, ptr);
+    give_back_small_block(*heap, ptr);
+    s->malloc_count--;
+    s->malloc_size -= block_size;
     return moved;
   }
   size_t old = size_of(ptr);
