@@ -10,8 +10,10 @@ using namespace small_blocks_detail;
 // After the last chunk of its segment.
 struct small_blocks_detail::Segment {
   void* raw;  // what malloc gave
+  Segment* prev;
   Segment* next;
   size_t chunks;
+  size_t in_use;  // chunks that serve a size class
 };
 
 // Atomic, so that heaps on several threads may share it without a lock.
@@ -51,9 +53,10 @@ bool mark_chunk(const void* chunk, bool on) {
   return true;
 }
 
+char* first_chunk(Segment* s) { return reinterpret_cast<char*>(s) - s->chunks * kChunkBytes; }
+
 void unmark_segment(Segment* s) {
-  char* first = reinterpret_cast<char*>(s) - s->chunks * kChunkBytes;
-  for (size_t i = 0; i < s->chunks; ++i) mark_chunk(first + i * kChunkBytes, false);
+  for (size_t i = 0; i < s->chunks; ++i) mark_chunk(first_chunk(s) + i * kChunkBytes, false);
 }
 
 bool add_segment(SmallBlocks& heap) {
@@ -64,14 +67,15 @@ bool add_segment(SmallBlocks& heap) {
   uintptr_t end = reinterpret_cast<uintptr_t>(raw) + bytes - sizeof(Segment) - alignof(Segment);
   size_t chunks = (end - start) / kChunkBytes;
   auto* segment = reinterpret_cast<Segment*>(start + chunks * kChunkBytes);
-  *segment = {raw, heap.segments, 0};
-  for (; segment->chunks < chunks; ++segment->chunks) {
-    if (!mark_chunk(reinterpret_cast<void*>(start + segment->chunks * kChunkBytes), true)) {
+  *segment = {raw, nullptr, heap.segments, chunks, 0};
+  for (size_t i = 0; i < chunks; ++i) {
+    if (!mark_chunk(reinterpret_cast<void*>(start + i * kChunkBytes), true)) {
       unmark_segment(segment);
       std::free(raw);
       return false;
     }
   }
+  if (heap.segments) heap.segments->prev = segment;
   heap.segments = segment;
   heap.uncut = reinterpret_cast<char*>(start);
   heap.uncut_end = heap.uncut + chunks * kChunkBytes;
@@ -93,15 +97,45 @@ void unlist(SmallBlocks& heap, Chunk* c) {
   c->listed = false;
 }
 
+void add_spare(SmallBlocks& heap, Chunk* c) {
+  c->prev = nullptr;
+  c->next = heap.spare;
+  if (c->next) c->next->prev = c;
+  heap.spare = c;
+  ++heap.spare_count;
+}
+
+void take_spare(SmallBlocks& heap, Chunk* c) {
+  if (c->prev) c->prev->next = c->next;
+  else heap.spare = c->next;
+  if (c->next) c->next->prev = c->prev;
+  --heap.spare_count;
+}
+
+// A segment none of whose chunks serves a class goes back to malloc, unless
+// chunks are still being cut from it or too few other empty chunks would be left.
+void release_if_idle(SmallBlocks& heap, Segment* s) {
+  if (s->in_use != 0 || (s == heap.segments && heap.uncut != heap.uncut_end)) return;
+  if (heap.spare_count < s->chunks + kSegmentChunks) return;
+  for (size_t i = 0; i < s->chunks; ++i) take_spare(heap, reinterpret_cast<Chunk*>(first_chunk(s) + i * kChunkBytes));
+  if (s->prev) s->prev->next = s->next;
+  else heap.segments = s->next;
+  if (s->next) s->next->prev = s->prev;
+  unmark_segment(s);
+  std::free(s->raw);
+}
+
 Chunk* add_chunk(SmallBlocks& heap, unsigned cls) {
   Chunk* c = heap.spare;
   if (c) {
-    heap.spare = c->next;
+    take_spare(heap, c);
   } else {
     if (heap.uncut == heap.uncut_end && !add_segment(heap)) return nullptr;
     c = reinterpret_cast<Chunk*>(heap.uncut);
+    c->segment = heap.segments;
     heap.uncut += kChunkBytes;
   }
+  ++c->segment->in_use;
   c->free = nullptr;
   c->size = class_size(cls);
   c->bump = reinterpret_cast<char*>(c) + kChunkHeader;
@@ -150,8 +184,9 @@ void settle_chunk(SmallBlocks& heap, Chunk* c) {
   } else if (c->used == 0 && (c->prev || c->next)) {
     // Empty and not its class's only chunk with room: any class may have it.
     unlist(heap, c);
-    c->next = heap.spare;
-    heap.spare = c;
+    add_spare(heap, c);
+    --c->segment->in_use;
+    release_if_idle(heap, c->segment);
   }
 }
 

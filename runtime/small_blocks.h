@@ -35,19 +35,20 @@ inline unsigned class_of(size_t size) {
 }
 
 // Sits at the start of its chunk; the blocks follow.
+struct Segment;
+
 struct Chunk {
   void* free;   // freed blocks, linked through their first word
   char* bump;   // the first block never handed out
   char* end;    // the end of the last whole block
-  Chunk* prev;  // among its class's chunks with room (next also links spare chunks)
+  Chunk* prev;  // among its class's chunks with room, or among the spare chunks
   Chunk* next;
+  Segment* segment;
   size_t size;  // of its blocks
   size_t used;  // blocks out
   unsigned cls;
   bool listed;  // in its class's list of chunks with room
 };
-
-struct Segment;
 
 inline Chunk* chunk_of(const void* block) {
   return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) & ~(kChunkBytes - 1));
@@ -85,6 +86,7 @@ inline bool is_chunk(const void* p) {
 struct SmallBlocks {
   small_blocks_detail::Chunk* room[small_blocks_detail::kClasses] = {};  // per class, chunks with a block to give
   small_blocks_detail::Chunk* spare = nullptr;  // empty chunks, for any class
+  size_t spare_count = 0;
   char* uncut = nullptr;  // chunks of the newest segment not yet used
   char* uncut_end = nullptr;
   small_blocks_detail::Segment* segments = nullptr;
@@ -93,7 +95,9 @@ struct SmallBlocks {
 // A new, empty heap; nullptr when even that cannot be had.
 SmallBlocks* new_small_blocks();
 
-// Releases every chunk of `heap` (and any block still out with it).
+// Releases every chunk of `heap` (and any block still out with it). A heap
+// also gives a segment back to malloc once none of its chunks holds a block,
+// while it keeps another segment's worth of empty chunks.
 void free_small_blocks(SmallBlocks* heap);
 
 // What take_small_block and give_back_small_block do when a chunk fills,

@@ -105,6 +105,31 @@ TEST(SmallBlocks, EmptiedChunksServeOtherSizes) {
   for (void* p : large) give_back_small_block(*h.heap, p);
 }
 
+TEST(SmallBlocks, IdleSegmentsGoBackToMalloc) {
+  // About 10 MB of blocks, all freed: what the heap keeps is a segment or
+  // two of empty chunks, not the peak; and it serves again afterwards.
+  Heap h;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<unsigned char*> blocks;
+    std::set<uintptr_t> chunks;
+    for (int i = 0; i < 200000; ++i) {
+      auto* p = static_cast<unsigned char*>(take_small_block(*h.heap, 48));
+      ASSERT_NE(p, nullptr);
+      std::memset(p, static_cast<unsigned char>(i), 48);
+      blocks.push_back(p);
+      chunks.insert(reinterpret_cast<uintptr_t>(p) & kChunkMask);
+    }
+    ASSERT_GE(chunks.size(), 140u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      ASSERT_EQ(blocks[i][47], static_cast<unsigned char>(i)) << i;
+      give_back_small_block(*h.heap, blocks[i]);
+    }
+    size_t kept = 0;
+    for (uintptr_t chunk : chunks) kept += small_block_size(reinterpret_cast<void*>(chunk + 64)) != 0;
+    EXPECT_LE(kept, 3 * 17u) << "of " << chunks.size();
+  }
+}
+
 TEST(SmallBlocks, FreedHeapsForgetTheirChunks) {
   SmallBlocks* heap = new_small_blocks();
   void* block = take_small_block(*heap, 40);
