@@ -87,7 +87,8 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
     // Within the block's own size class it stays; otherwise it moves.
     if (size <= kLargestSmallBlock && small_block_size_for(size) == block_size) return ptr;
     void* moved = engine_malloc(s, size);
-    if (!moved) return nullptr;
+    // Shrinking never fails: without room for the move the block stays.
+    if (!moved) return size < block_size ? ptr : nullptr;
     std::memcpy(moved, ptr, size < block_size ? size : block_size);
     give_back_small_block(*heap, ptr);
     s->malloc_count--;

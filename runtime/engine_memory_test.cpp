@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -120,6 +121,16 @@ TEST_P(State, PastTheLimitOnlySmallBlocksUseTheReserve) {
   size_t count = s.malloc_count;
   EXPECT_EQ(f.js_malloc(&s, 5000), nullptr);
   EXPECT_EQ(s.malloc_count, count);
+  // Even with nothing left, a block can always shrink.
+  void* last = small.back();
+  while (void* p = f.js_malloc(&s, 1)) small.push_back(p);
+  size_t charged = s.malloc_size;
+  std::memset(last, 3, 100);
+  void* shrunk = f.js_realloc(&s, last, 100);
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_TRUE(filled(shrunk, 100, 3));
+  EXPECT_LE(s.malloc_size, charged);
+  std::replace(small.begin(), small.end(), last, shrunk);
   for (void* p : small) f.js_free(&s, p);
   f.js_free(&s, big);
   EXPECT_EQ(s.malloc_size, 0u);
