@@ -39,8 +39,14 @@ SourceText fetch(Runtime& r, const std::string& name) {
 bool is_file(Runtime& r, const std::string& name) {
   if (!r.source.packed) return module_file_exists(r.source, name);
   // An archive does not change during a run: what was found or missed once stays so.
-  if (r.modules.count(name) || r.fetched.count(name)) return true;
+  if (r.modules.count(name) || r.fetched.count(name) || r.fetched_bytecode.count(name)) return true;
   if (r.missing.count(name)) return false;
+  // A module with bytecode was packed with its source, which is then read only if needed.
+  SourceText bytecode = read_module_bytecode(r.source, name);
+  if (bytecode.block) {
+    r.fetched_bytecode.emplace(name, bytecode);
+    return true;
+  }
   SourceText s = fetch(r, name);
   if (!s.block) {
     r.missing.insert(name);
@@ -68,6 +74,12 @@ void release_source(ModuleRecord& m) {
   m.source = {};
 }
 
+void release_bytecode(ModuleRecord& m) {
+  free_source(m.bytecode_block);
+  m.bytecode_block = nullptr;
+  m.bytecode = {};
+}
+
 // Reads the module's source (again, when it ran before); false when it is gone.
 bool load_source(Runtime& r, ModuleRecord& m) {
   release_source(m);
@@ -81,26 +93,52 @@ bool load_source(Runtime& r, ModuleRecord& m) {
   return true;
 }
 
-// The module in the file `name`, reading it the first time; null when there is no such file.
-// The module's precompiled bytecode when it was made by this very build for
-// what the loader would compile; empty otherwise, and the source is compiled.
-std::string usable_bytecode(Runtime& r, const ModuleRecord& m) {
-  if (m.format != ModuleFormat::EsModule && m.format != ModuleFormat::CommonJs) return {};
-  static const std::string stamp = bytecode_stamp();
-  std::optional<std::string> content = read_module_bytecode(r.source, m.name);
-  if (!content) return {};
-  std::optional<Precompiled> found = read_precompiled(*content, stamp);
-  if (!found || found->es_module != m.es_module || found->file_name != m.file_name) return {};
-  return std::move(found->bytecode);
+// The module's bytecode entry, as a lookup fetched it or read now; a null
+// block when there is none.
+SourceText bytecode_entry(Runtime& r, const ModuleRecord& m) {
+  auto fetched = r.fetched_bytecode.find(m.name);
+  if (fetched != r.fetched_bytecode.end()) {
+    SourceText entry = fetched->second;
+    r.fetched_bytecode.erase(fetched);
+    return entry;
+  }
+  if (r.fetched.count(m.name)) return {};
+  return read_module_bytecode(r.source, m.name);
+}
+
+// Takes the module's bytecode when this build made it for what the loader
+// would compile: the same file name, and the kind of module its format asks
+// for (the packing tool detected the kind from the same source).
+bool take_bytecode(ModuleRecord& m, SourceText entry) {
+  std::optional<Precompiled> found = read_precompiled(std::string_view(entry.block, entry.size));
+  const bool fits = m.format == ModuleFormat::Detect || m.format == ModuleFormat::EsModule ||
+                    m.format == ModuleFormat::CommonJs;
+  if (!found || !fits || found->file_name != m.file_name ||
+      (m.format != ModuleFormat::Detect && found->es_module != (m.format == ModuleFormat::EsModule))) {
+    free_source(entry.block);
+    return false;
+  }
+  m.format = found->es_module ? ModuleFormat::EsModule : ModuleFormat::CommonJs;
+  m.es_module = found->es_module;
+  m.bytecode_block = entry.block;
+  m.bytecode = found->bytecode;
+  return true;
+}
+
+// Reads an ES module's source for compiling: no import attributes left.
+bool load_es_source(Runtime& r, ModuleRecord& m) {
+  if (!load_source(r, m)) return false;
+  blank_import_attributes(const_cast<char*>(m.source.data()), m.source.size());
+  return true;
 }
 
 // The compiled module function or ES module read from the module's bytecode,
 // once; JS_UNDEFINED when there is none or the engine refuses it.
 JSValue read_bytecode(JSContext* ctx, ModuleRecord& m) {
-  if (m.bytecode.empty()) return JS_UNDEFINED;
+  if (!m.bytecode_block) return JS_UNDEFINED;
   JSValue value = JS_ReadObject(ctx, reinterpret_cast<const uint8_t*>(m.bytecode.data()),
                                 m.bytecode.size(), JS_READ_OBJ_BYTECODE);
-  std::string().swap(m.bytecode);
+  release_bytecode(m);
   if (JS_IsException(value)) {
     JS_FreeValue(ctx, JS_GetException(ctx));
     return JS_UNDEFINED;
@@ -108,23 +146,30 @@ JSValue read_bytecode(JSContext* ctx, ModuleRecord& m) {
   return value;
 }
 
+// The module in the file `name`, reading it the first time; null when there is no such file.
 ModuleRecord* find_module(Runtime& r, const std::string& name) {
   auto found = r.modules.find(name);
   if (found != r.modules.end()) return found->second.get();
   auto record = std::make_unique<ModuleRecord>();
   record->name = name;
-  if (!load_source(r, *record)) {
+  record->file_name = module_file_name(r.source, name);
+  SourceText entry = bytecode_entry(r, *record);
+  if (!entry.block && !load_source(r, *record)) {
     r.missing.insert(name);
     return nullptr;
   }
-  record->file_name = module_file_name(r.source, name);
-  record->path = real_path(r, name);
   record->format = module_format(r.files, name);
-  if (record->format == ModuleFormat::Detect)
-    record->format = is_es_module(record->source) ? ModuleFormat::EsModule : ModuleFormat::CommonJs;
-  record->es_module = record->format == ModuleFormat::EsModule;
-  if (record->es_module) blank_import_attributes(const_cast<char*>(record->source.data()), record->source.size());
-  record->bytecode = usable_bytecode(r, *record);
+  if (!entry.block || !take_bytecode(*record, entry)) {
+    if (!record->source_block && !load_source(r, *record)) {
+      r.missing.insert(name);
+      return nullptr;
+    }
+    if (record->format == ModuleFormat::Detect)
+      record->format = is_es_module(record->source) ? ModuleFormat::EsModule : ModuleFormat::CommonJs;
+    record->es_module = record->format == ModuleFormat::EsModule;
+    if (record->es_module) blank_import_attributes(const_cast<char*>(record->source.data()), record->source.size());
+  }
+  record->path = real_path(r, name);
   ModuleRecord* m = record.get();
   r.modules_by_file.emplace(m->file_name, m);
   r.modules.emplace(name, std::move(record));
@@ -160,7 +205,9 @@ std::optional<Target> resolve(JSContext* ctx, const std::string& specifier, cons
                               ResolveMode mode, const std::vector<std::string>& lookup_folders = {}) {
   Runtime& r = runtime_of(ctx);
   // Built-ins come before any file; "node:" with an unknown name fails as Node fails.
-  if (std::optional<std::string> builtin = builtin_of_specifier(specifier)) {
+  // No built-in's name starts like a path, the most common specifier.
+  const bool path_like = specifier.starts_with('.') || specifier.starts_with('/');
+  if (std::optional<std::string> builtin = path_like ? std::nullopt : builtin_of_specifier(specifier)) {
     if (is_builtin(*builtin)) return Target{nullptr, *builtin};
     JS_FreeValue(ctx, require_script_builtin(ctx, *builtin));
     return std::nullopt;
@@ -540,7 +587,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     m.module_object = JS_UNDEFINED;
     m.state = ModuleRecord::State::Found;
   }
-  if (!m.source_block && !load_source(r, m))
+  if (!m.bytecode_block && !m.source_block && !load_source(r, m))
     return throw_coded(ctx, "MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
 
   JSValue module = new_module_object(ctx, m, parent);
@@ -557,15 +604,17 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     }
     release_source(m);
   } else {
-    // Wrapped in its own block, grown in place, so that a big module is not
-    // held twice (large blocks grow without a copy where the system allows).
-    size_t offset = static_cast<size_t>(m.source.data() - m.source_block);
-    size_t size = m.source.size();
     JSValue function = read_bytecode(ctx, m);
     char* block = nullptr;
+    // Wrapped in its own block, grown in place, so that a big module is not
+    // held twice (large blocks grow without a copy where the system allows).
+    size_t offset = 0, size = 0;
     if (!JS_IsUndefined(function)) {
       function = JS_EvalFunction(ctx, function);
-    } else if (!(block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3)))) {
+    } else if (!m.source_block && !load_source(r, m)) {
+      function = throw_coded(ctx, "MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+    } else if (offset = static_cast<size_t>(m.source.data() - m.source_block), size = m.source.size(),
+               !(block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3)))) {
       function = JS_EXCEPTION;
       JS_ThrowOutOfMemory(ctx);
     } else {
@@ -690,10 +739,6 @@ void set_import_meta(JSContext* ctx, ModuleRecord& m, JSModuleDef* def) {
 
 // Compiles an ES module; the engine resolves and loads its imports meanwhile.
 JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
-  if (!m.source_block && !load_source(runtime_of(ctx), m)) {
-    throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
-    return nullptr;
-  }
   JSValue value = read_bytecode(ctx, m);
   if (!JS_IsUndefined(value)) {
     // Read, its imports are loaded as compiling would have loaded them.
@@ -701,6 +746,9 @@ JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
       JS_FreeValue(ctx, value);
       value = JS_EXCEPTION;
     }
+  } else if (!m.source_block && !load_es_source(runtime_of(ctx), m)) {
+    throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+    return nullptr;
   } else {
     value = JS_Eval(ctx, m.source.data(), m.source.size(), m.file_name.c_str(),
                     JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
@@ -802,8 +850,12 @@ std::vector<std::string> own_keys(JSContext* ctx, JSValueConst object) {
 
 // The names an importer may take from a CommonJS module: the keys of its
 // exports when it has already run, else what its source visibly assigns.
-std::vector<std::string> export_names_of(JSContext* ctx, const ModuleRecord& m) {
-  if (m.state != ModuleRecord::State::Loaded) return common_js_export_names(m.source);
+std::vector<std::string> export_names_of(JSContext* ctx, ModuleRecord& m) {
+  if (m.state != ModuleRecord::State::Loaded) {
+    // Packed with bytecode, the source has not been read yet.
+    if (!m.source_block && !load_source(runtime_of(ctx), m)) return {};
+    return common_js_export_names(m.source);
+  }
   JSValue exports = module_exports(ctx, m);
   std::vector<std::string> names = own_keys(ctx, exports);
   JS_FreeValue(ctx, exports);
@@ -895,9 +947,12 @@ void free_modules(Runtime& r) {
     JS_FreeValue(r.context, m->module_object);
     m->module_object = JS_UNDEFINED;
     release_source(*m);
+    release_bytecode(*m);
   }
   for (auto& [name, block] : r.fetched) free_source(block);
   r.fetched.clear();
+  for (auto& [name, entry] : r.fetched_bytecode) free_source(entry.block);
+  r.fetched_bytecode.clear();
   JS_FreeValue(r.context, r.require_cache);
   r.require_cache = JS_UNDEFINED;
   if (JS_IsObject(r.require_prototype))

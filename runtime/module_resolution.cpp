@@ -402,7 +402,8 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
     if (view.is_builtin && view.is_builtin(name)) return {Resolved::Kind::Builtin, name, {}, {}};
     return {Resolved::Kind::Error, {}, "ERR_UNKNOWN_BUILTIN_MODULE", "No such built-in module: " + specifier};
   }
-  if (view.is_builtin && view.is_builtin(specifier)) return {Resolved::Kind::Builtin, specifier, {}, {}};
+  const bool path_like = specifier.starts_with('.') || specifier.starts_with('/');
+  if (!path_like && view.is_builtin && view.is_builtin(specifier)) return {Resolved::Kind::Builtin, specifier, {}, {}};
   if (view.backslash_separates) std::replace(specifier.begin(), specifier.end(), '\\', '/');
 
   Lookup lookup{view, mode, false, {}};

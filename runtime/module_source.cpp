@@ -42,14 +42,19 @@ SourceText read_file(const std::string& path) {
   return out;
 }
 
-SourceText ask_provider(const ModuleSource& source, std::string_view name) {
-  std::string asked = source.root;
-  asked += name.substr(1);
+// The archive entry named exactly `asked`.
+SourceText ask_entry(const ModuleSource& source, const std::string& asked) {
   char* block = source.provider(source.user, asked.c_str());
   if (!block) return {};
   // The provider asks for the file's size plus its terminating zero.
   std::optional<size_t> asked_for = take_noted_size(block);
   return {block, asked_for && *asked_for > 0 ? *asked_for - 1 : std::strlen(block)};
+}
+
+SourceText ask_provider(const ModuleSource& source, std::string_view name) {
+  std::string asked = source.root;
+  asked += name.substr(1);
+  return ask_entry(source, asked);
 }
 
 std::optional<std::string> archive_name(const std::string& name) {
@@ -185,15 +190,20 @@ SourceText read_module(const ModuleSource& source, const std::string& name) {
   return ask_provider(source, *archived);
 }
 
-std::optional<std::string> read_module_bytecode(const ModuleSource& source, const std::string& name) {
-  if (!source.packed || !name.ends_with(".js")) return std::nullopt;
+SourceText read_module_bytecode(ModuleSource& source, const std::string& name) {
+  if (!source.packed || !name.ends_with(".js")) return {};
+  if (source.bytecode == ModuleSource::Bytecode::Unknown) {
+    // One question per run: a pack without bytecode, or with another build's,
+    // costs no lookup per module.
+    SourceText marker = ask_entry(source, bytecode_marker_name(source.root));
+    const bool usable = marker.block && std::string_view(marker.block, marker.size) == bytecode_stamp();
+    std::free(marker.block);
+    source.bytecode = usable ? ModuleSource::Bytecode::Usable : ModuleSource::Bytecode::None;
+  }
+  if (source.bytecode != ModuleSource::Bytecode::Usable) return {};
   std::string asked = bytecode_entry_name(source.root);
   asked += std::string_view(name).substr(1, name.size() - 4);
-  char* block = source.provider(source.user, asked.c_str());
-  if (!block) return std::nullopt;
-  std::string content(block);
-  std::free(block);
-  return content;
+  return ask_entry(source, asked);
 }
 
 bool module_file_exists(const ModuleSource& source, const std::string& name) {

@@ -30,6 +30,9 @@ struct ModuleSource {
   // empty when the pack lists none.
   bool files_listed = false;
   std::vector<std::string> packed_files;
+  // packed: whether the pack holds bytecode made by this build, learnt from
+  // its marker on first need.
+  enum class Bytecode { Unknown, None, Usable } bytecode = Bytecode::Unknown;
 };
 
 // Packed when a provider is given, loose otherwise.
@@ -59,8 +62,9 @@ struct SourceText {
 SourceText read_module(const ModuleSource& source, const std::string& name);
 
 // The entry holding the precompiled bytecode of the ".js" module `name`, as
-// packed; nullopt when there is none or the run is not packed.
-std::optional<std::string> read_module_bytecode(const ModuleSource& source, const std::string& name);
+// packed; a null block when there is none, the pack's bytecode was made by
+// another build (nothing is asked then), or the run is not packed.
+SourceText read_module_bytecode(ModuleSource& source, const std::string& name);
 
 // Whether `name` is a regular file (loose) or packed.
 bool module_file_exists(const ModuleSource& source, const std::string& name);

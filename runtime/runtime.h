@@ -28,7 +28,10 @@ struct ModuleRecord {
   // and the text inside it (past a byte order mark).
   char* source_block = nullptr;
   std::string_view source;
-  std::string bytecode;   // precompiled by the packing tool for this build, if at all
+  // Precompiled by the packing tool for this build, if at all: the entry's
+  // block from malloc, and the engine's bytes inside it. Kept until read.
+  char* bytecode_block = nullptr;
+  std::string_view bytecode;
   ModuleFormat format = ModuleFormat::Detect;
   bool es_module = false;
   enum class State { Found, Loading, Loaded } state = State::Found;
@@ -70,6 +73,8 @@ struct Runtime {
   std::unordered_set<std::string> missing;
   // Provider mode: sources fetched while looking for a file, until a module takes them.
   std::unordered_map<std::string, char*> fetched;
+  // Bytecode entries that told a lookup a module was packed, until the module takes them.
+  std::unordered_map<std::string, SourceText> fetched_bytecode;
   std::unordered_map<std::string, PackageEntry> packages;  // by folder
   JSValue require_cache = JS_UNDEFINED;  // require.cache: path -> module object
   // What every `module` object and every `require` function share, as in Node

@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "norv_runtime.h"
+#include "module_kind.h"
 #include "own_path.h"
+#include "precompiled.h"
 #include "runtime.h"
 
 namespace norv {
@@ -23,12 +26,13 @@ struct App {
   std::vector<std::string> asked;
 };
 
-// The names asked for that start with 0x01 (bytecode entries: a module's name
-// behind that byte), or with `bytecode` false, all the others.
+// The names asked for that start with 0x01 or 0x02 (bytecode entries: a
+// module's name behind 0x01; the bytecode marker), or with `bytecode` false,
+// all the others.
 std::vector<std::string> asked_names(const App& app, bool bytecode) {
   std::vector<std::string> names;
   for (const std::string& name : app.asked)
-    if ((name.rfind("\x01", 0) == 0) == bytecode) names.push_back(name);
+    if ((name.starts_with('\x01') || name.starts_with('\x02')) == bytecode) names.push_back(name);
   return names;
 }
 
@@ -310,11 +314,68 @@ TEST(Runtime, ResolutionThroughTheProvider) {
       "/node_modules/pkg/node_modules/dep/index", "/node_modules/pkg/node_modules/dep/index.json",
       "/node_modules/dep/package.json", "/node_modules/dep", "/node_modules/pkg/sub"};
   EXPECT_EQ(asked_names(app, false), expected);
-  // One bytecode entry for each ".js" module found, none for the rest.
-  const std::vector<std::string> expected_bytecode = {
-      "\x01/app", "\x01/lib/a", "\x01/b", "\x01/lib/c", "\x01/lib/index",
-      "\x01/node_modules/pkg/index", "\x01/node_modules/dep", "\x01/node_modules/pkg/sub"};
-  EXPECT_EQ(asked_names(app, true), expected_bytecode);
+  // Packed without bytecode: its marker is asked for once, no module's entry.
+  EXPECT_EQ(asked_names(app, true), std::vector<std::string>{"\x02/"});
+}
+
+// Bytecode entries as the packing tool makes them, for the sources given.
+std::map<std::string, std::string> precompiled_entries(const std::map<std::string, std::string>& sources) {
+  JSRuntime* rt = JS_NewRuntime();
+  JS_SetModuleLoaderFunc(
+      rt, nullptr,
+      [](JSContext* ctx, const char* name, void*) {
+        return JS_NewCModule(ctx, name, [](JSContext*, JSModuleDef*) { return 0; });
+      },
+      nullptr);
+  JSContext* ctx = JS_NewContext(rt);
+  std::map<std::string, std::string> entries = {{"\x02/", bytecode_stamp()}};
+  for (const auto& [name, source] : sources) {
+    const bool es_module = is_es_module(source);
+    std::optional<std::string> content = precompile_module(ctx, source, name.substr(1) + ".js", es_module);
+    EXPECT_TRUE(content) << name;
+    if (content) entries["\x01" + name] = *content;
+  }
+  JS_FreeContext(ctx);
+  JS_FreeRuntime(rt);
+  return entries;
+}
+
+// Modules with bytecode made by this build run from it without their sources
+// being read; a damaged entry, or a pack made by another build, runs the sources.
+TEST(Runtime, PrecompiledModulesSkipTheirSources) {
+  const std::map<std::string, std::string> sources = {
+      {"/app", "const a = require('./lib/a');\nconsole.log(a.name, a.b, String(a.f));"},
+      {"/lib/a", "exports.name = 'a';\nexports.b = require('./b.js').b;\nexports.f = function f() { return 1; };"},
+      {"/lib/b", "export const b = 'b';"},
+  };
+  const std::map<std::string, std::string> entries = precompiled_entries(sources);
+  // What the packed sources would print, to tell which ran.
+  std::map<std::string, std::string> packed = {
+      {"/app", "console.log('source of app');"},
+      {"/lib/a", "exports.name = 'source of a';"},
+      {"/lib/b", "export const b = 'source of b';"},
+  };
+  packed.insert(entries.begin(), entries.end());
+  App app{packed, {}};
+  Outcome o = run(app);
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "a b function f() { return 1; }\n");
+  for (const std::string& name : asked_names(app, false)) EXPECT_EQ(sources.count(name), 0u) << name;
+  const std::vector<std::string> bytecode_asked = {"\x02/", "\x01/app", "\x01/lib/a", "\x01/lib/b"};
+  EXPECT_EQ(asked_names(app, true), bytecode_asked);
+
+  App damaged{packed, {}};
+  damaged.modules["\x01/lib/a"].resize(damaged.modules["\x01/lib/a"].size() / 2);
+  o = run(damaged);
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "source of a undefined undefined\n");
+
+  App other_build{packed, {}};
+  other_build.modules["\x02/"] += "x";
+  o = run(other_build);
+  EXPECT_EQ(o.result, 0) << o.error;
+  EXPECT_EQ(o.out, "source of app\n");
+  EXPECT_EQ(asked_names(other_build, true), std::vector<std::string>{"\x02/"});
 }
 
 TEST(Runtime, ModuleNotFound) {
@@ -340,7 +401,7 @@ TEST(Runtime, ModuleNotFound) {
     EXPECT_NE(o.result, 0);
     EXPECT_EQ(with_app(o.error).substr(0, std::strlen(c.message)), c.message);
     for (const std::string& asked : asked_names(app, false)) EXPECT_EQ(asked.rfind("/", 0), 0u) << asked;
-    for (const std::string& asked : asked_names(app, true)) EXPECT_EQ(asked.rfind("\x01/", 0), 0u) << asked;
+    for (const std::string& asked : asked_names(app, true)) EXPECT_EQ(asked.substr(1, 1), "/") << asked;
   }
 }
 

@@ -40,7 +40,6 @@ std::vector<BytecodeEntry> precompile_modules(const std::vector<ModuleRecord>& r
   JS_SetModuleLoaderFunc(rt.get(), nullptr, stand_in_module, nullptr);
   std::unique_ptr<JSContext, FreeEngine> ctx(JS_NewContext(rt.get()));
   if (!ctx) throw std::bad_alloc();
-  const std::string stamp = bytecode_stamp();
   std::vector<BytecodeEntry> entries;
   for (const ModuleRecord& record : records) {
     if (record.asset || !ends_with(record.path, ".js")) continue;
@@ -52,13 +51,15 @@ std::vector<BytecodeEntry> precompile_modules(const std::vector<ModuleRecord>& r
     // As the runtime names a packed module in stack traces: "lib/util.js".
     const std::string file_name = record.name.substr(1) + ".js";
     std::optional<std::string> content =
-        precompile_module(ctx.get(), source, file_name, es_module, stamp);
+        precompile_module(ctx.get(), source, file_name, es_module);
     if (!content) {
       JS_FreeValue(ctx.get(), JS_GetException(ctx.get()));
       continue;
     }
     entries.push_back({bytecode_entry_name(record.name), std::move(*content)});
   }
+  // The marker first: a runtime reads it once to learn whether any entry is its own.
+  if (!entries.empty()) entries.insert(entries.begin(), {bytecode_marker_name("/"), bytecode_stamp()});
   return entries;
 }
 
