@@ -1,23 +1,41 @@
 #include "js_tokenizer.h"
 
+#include <array>
+#include <cstring>
+
 namespace norv {
 namespace {
 
-bool is_identifier_char(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || c >= 0x80;
+// Byte classes, looked up once per byte: module sources can be megabytes long.
+constexpr unsigned char kIdentifier = 1;
+constexpr unsigned char kSpace = 2;
+
+constexpr std::array<unsigned char, 256> make_classes() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+        c >= 0x80)
+      classes[c] |= kIdentifier;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') classes[c] |= kSpace;
+  }
+  return classes;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr std::array<unsigned char, 256> kClasses = make_classes();
+
+bool is_identifier_char(char c) { return kClasses[static_cast<unsigned char>(c)] & kIdentifier; }
 
 // After these words a "/" starts a regular expression, not a division.
 bool keyword_before_expression(std::string_view word) {
-  static constexpr std::string_view words[] = {"return", "typeof", "instanceof", "in",   "of",
-                                               "new",    "delete", "void",       "throw", "case",
-                                               "do",     "else",   "yield",      "await"};
-  for (std::string_view w : words)
-    if (word == w) return true;
-  return false;
+  switch (word.size()) {
+    case 2: return word == "in" || word == "of" || word == "do";
+    case 3: return word == "new";
+    case 4: return word == "void" || word == "case" || word == "else";
+    case 5: return word == "throw" || word == "yield" || word == "await";
+    case 6: return word == "return" || word == "typeof" || word == "delete";
+    case 10: return word == "instanceof";
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -31,53 +49,57 @@ JsTokenizer::JsTokenizer(std::string_view text) : source(text) {
 }
 
 JsToken JsTokenizer::next() {
+  const char* s = source.data();
+  const size_t size = source.size();
   // Spaces and comments.
-  while (pos < source.size()) {
-    if (is_space(source[pos])) {
+  while (pos < size) {
+    const char c = s[pos];
+    if (kClasses[static_cast<unsigned char>(c)] & kSpace) {
       ++pos;
-    } else if (source.compare(pos, 2, "//") == 0) {
-      while (pos < source.size() && source[pos] != '\n') ++pos;
-    } else if (source.compare(pos, 2, "/*") == 0) {
+    } else if (c == '/' && pos + 1 < size && s[pos + 1] == '/') {
+      const void* line_end = std::memchr(s + pos, '\n', size - pos);
+      pos = line_end ? static_cast<size_t>(static_cast<const char*>(line_end) - s) : size;
+    } else if (c == '/' && pos + 1 < size && s[pos + 1] == '*') {
       size_t end = source.find("*/", pos + 2);
-      pos = end == std::string_view::npos ? source.size() : end + 2;
+      pos = end == std::string_view::npos ? size : end + 2;
     } else {
       break;
     }
   }
   JsToken token;
   token.depth = depth;
-  if (pos >= source.size()) return token;
+  if (pos >= size) return token;
 
   size_t start = pos;
-  char c = source[pos];
+  char c = s[pos];
   auto finish = [&](JsToken::Kind kind, bool divides) {
     token.kind = kind;
-    token.text = source.substr(start, pos - start);
+    // An escape at the very end steps past it.
+    token.text = std::string_view(s + start, (pos < size ? pos : size) - start);
     slash_divides = divides;
     return token;
   };
 
   if (c >= '0' && c <= '9') {
-    while (pos < source.size() && (is_identifier_char(static_cast<unsigned char>(source[pos])) || source[pos] == '.'))
-      ++pos;
+    while (pos < size && (is_identifier_char(s[pos]) || s[pos] == '.')) ++pos;
     return finish(JsToken::Kind::Number, true);
   }
-  if (is_identifier_char(static_cast<unsigned char>(c))) {
-    while (pos < source.size() && is_identifier_char(static_cast<unsigned char>(source[pos]))) ++pos;
-    return finish(JsToken::Kind::Identifier, !keyword_before_expression(source.substr(start, pos - start)));
+  if (is_identifier_char(c)) {
+    while (pos < size && is_identifier_char(s[pos])) ++pos;
+    return finish(JsToken::Kind::Identifier, !keyword_before_expression(std::string_view(s + start, pos - start)));
   }
   if (c == '\'' || c == '"') {
-    for (++pos; pos < source.size() && source[pos] != c && source[pos] != '\n'; ++pos)
-      if (source[pos] == '\\') ++pos;
-    pos = pos < source.size() ? pos + 1 : source.size();
+    for (++pos; pos < size && s[pos] != c && s[pos] != '\n'; ++pos)
+      if (s[pos] == '\\') ++pos;
+    pos = pos < size ? pos + 1 : size;
     return finish(JsToken::Kind::String, true);
   }
   if (c == '`') {
     // The whole literal is one token, substitutions included.
-    for (++pos; pos < source.size() && source[pos] != '`'; ++pos) {
-      if (source[pos] == '\\') {
+    for (++pos; pos < size && s[pos] != '`'; ++pos) {
+      if (s[pos] == '\\') {
         ++pos;
-      } else if (source.compare(pos, 2, "${") == 0) {
+      } else if (s[pos] == '$' && pos + 1 < size && s[pos + 1] == '{') {
         pos += 2;
         int saved_depth = depth;
         depth = 0;
@@ -89,24 +111,24 @@ JsToken JsTokenizer::next() {
         --pos;  // the loop steps over the closing brace
       }
     }
-    pos = pos < source.size() ? pos + 1 : source.size();
+    pos = pos < size ? pos + 1 : size;
     return finish(JsToken::Kind::Template, true);
   }
   if (c == '/' && !slash_divides) {
     bool in_class = false;
-    for (++pos; pos < source.size() && source[pos] != '\n'; ++pos) {
-      if (source[pos] == '\\') {
+    for (++pos; pos < size && s[pos] != '\n'; ++pos) {
+      if (s[pos] == '\\') {
         ++pos;
-      } else if (source[pos] == '[') {
+      } else if (s[pos] == '[') {
         in_class = true;
-      } else if (source[pos] == ']') {
+      } else if (s[pos] == ']') {
         in_class = false;
-      } else if (source[pos] == '/' && !in_class) {
+      } else if (s[pos] == '/' && !in_class) {
         ++pos;
         break;
       }
     }
-    while (pos < source.size() && is_identifier_char(static_cast<unsigned char>(source[pos]))) ++pos;
+    while (pos < size && is_identifier_char(s[pos])) ++pos;
     return finish(JsToken::Kind::Regex, true);
   }
   ++pos;
