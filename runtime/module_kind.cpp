@@ -109,6 +109,8 @@ std::vector<std::string> common_js_export_names(std::string_view source) {
   return names;
 }
 
+bool may_read_import_meta(std::string_view source) { return source.find("meta") != std::string_view::npos; }
+
 void blank_import_attributes(char* source, size_t size) {
   std::string_view text(source, size);
   if (text.find("with") == std::string_view::npos) return;

@@ -26,4 +26,9 @@ std::vector<std::string> common_js_export_names(std::string_view source);
 // engine does not parse them, and a JSON module is told by its extension.
 void blank_import_attributes(char* source, size_t size);
 
+// False when an ES module's code can never read `import.meta`: its source
+// nowhere spells "meta" (the word may hold no escapes there), so the object
+// need not be filled.
+bool may_read_import_meta(std::string_view source);
+
 }  // namespace norv

@@ -120,6 +120,7 @@ bool take_bytecode(ModuleRecord& m, SourceText entry) {
   }
   m.format = found->es_module ? ModuleFormat::EsModule : ModuleFormat::CommonJs;
   m.es_module = found->es_module;
+  m.reads_import_meta = found->reads_import_meta;
   m.bytecode_block = entry.block;
   m.bytecode = found->bytecode;
   return true;
@@ -750,6 +751,7 @@ JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
     throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
     return nullptr;
   } else {
+    m.reads_import_meta = may_read_import_meta(m.source);
     value = JS_Eval(ctx, m.source.data(), m.source.size(), m.file_name.c_str(),
                     JS_EVAL_TYPE_MODULE | JS_EVAL_FLAG_COMPILE_ONLY);
   }
@@ -758,7 +760,8 @@ JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
   JSModuleDef* def = static_cast<JSModuleDef*>(JS_VALUE_GET_PTR(value));
   JS_FreeValue(ctx, value);
   m.engine_module = def;
-  set_import_meta(ctx, m, def);
+  // Filling import.meta costs about as much as reading the module's bytecode; most never look.
+  if (m.reads_import_meta) set_import_meta(ctx, m, def);
   return def;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common_js_text.h"
+#include "module_kind.h"
 
 namespace norv {
 namespace {
@@ -70,8 +71,9 @@ std::optional<std::string> precompile_module(JSContext* ctx, std::string_view so
   // Raw bytes: the runtime learns an entry's size from its block, not from a
   // terminating zero; an entry cut at a zero byte reads as damaged.
   std::string content(kMagic);
-  content.reserve(kMagic.size() + 9 + file_name.size() + size);
+  content.reserve(kMagic.size() + 10 + file_name.size() + size);
   content += es_module ? 'm' : 'c';
+  content += es_module && may_read_import_meta(source) ? 'i' : '-';
   append_le32(content, static_cast<std::uint32_t>(file_name.size()));
   content += file_name;
   append_le32(content, static_cast<std::uint32_t>(size));
@@ -83,14 +85,15 @@ std::optional<std::string> precompile_module(JSContext* ctx, std::string_view so
 std::optional<Precompiled> read_precompiled(std::string_view in) {
   if (!in.starts_with(kMagic)) return std::nullopt;
   in.remove_prefix(kMagic.size());
-  if (in.empty()) return std::nullopt;
-  const char kind = in.front();
-  in.remove_prefix(1);
+  if (in.size() < 2) return std::nullopt;
+  const char kind = in[0], meta = in[1];
+  in.remove_prefix(2);
   Precompiled out;
-  if ((kind != 'm' && kind != 'c') || !take_field(in, out.file_name) || !take_field(in, out.bytecode) ||
-      !in.empty())
+  if ((kind != 'm' && kind != 'c') || (meta != 'i' && meta != '-') || !take_field(in, out.file_name) ||
+      !take_field(in, out.bytecode) || !in.empty())
     return std::nullopt;
   out.es_module = kind == 'm';
+  out.reads_import_meta = meta == 'i';
   return out;
 }
 

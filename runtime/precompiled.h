@@ -37,6 +37,7 @@ std::optional<std::string> precompile_module(JSContext* ctx, std::string_view so
 // An entry's parts, viewing the entry's content.
 struct Precompiled {
   bool es_module = false;
+  bool reads_import_meta = false;  // an ES module whose source may read import.meta
   std::string_view file_name;
   std::string_view bytecode;
 };

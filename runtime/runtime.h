@@ -34,6 +34,7 @@ struct ModuleRecord {
   std::string_view bytecode;
   ModuleFormat format = ModuleFormat::Detect;
   bool es_module = false;
+  bool reads_import_meta = true;  // an ES module whose import.meta must be filled
   enum class State { Found, Loading, Loaded } state = State::Found;
   JSModuleDef* engine_module = nullptr;  // the ES module, or the facade of a CommonJS one
   JSValue module_object = JS_UNDEFINED;  // a CommonJS module's `module`

@@ -346,7 +346,7 @@ TEST(Runtime, PrecompiledModulesSkipTheirSources) {
   const std::map<std::string, std::string> sources = {
       {"/app", "const a = require('./lib/a');\nconsole.log(a.name, a.b, String(a.f));"},
       {"/lib/a", "exports.name = 'a';\nexports.b = require('./b.js').b;\nexports.f = function f() { return 1; };"},
-      {"/lib/b", "export const b = 'b';"},
+      {"/lib/b", "export const b = import.meta.filename.endsWith('/lib/b.js') ? 'b' : 'no';"},
   };
   const std::map<std::string, std::string> entries = precompiled_entries(sources);
   // What the packed sources would print, to tell which ran.
