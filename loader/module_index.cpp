@@ -39,17 +39,11 @@ struct IndexEntry {
   ModuleLocation location;
 };
 
-// Builds the table from the entries sorted by name: inserting them in index
-// order would cost a cache-missing tree walk per entry. The stable sort keeps
-// entries of the same name in index order, so the first one wins.
-ModuleTable make_table(std::vector<IndexEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const IndexEntry& a, const IndexEntry& b) { return a.name < b.name; });
+// Builds the table in index order: of entries with the same name, the first one wins.
+ModuleTable make_table(const std::vector<IndexEntry>& entries) {
   ModuleTable table;
-  for (const IndexEntry& entry : entries) {
-    if (!table.empty() && std::prev(table.end())->first == entry.name) continue;
-    table.emplace_hint(table.end(), std::string(entry.name), entry.location);
-  }
+  table.reserve(entries.size());
+  for (const IndexEntry& entry : entries) table.emplace(std::string(entry.name), entry.location);
   return table;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace norv {
 
@@ -19,7 +19,9 @@ struct ModuleLocation {
 };
 
 // Module name ("/lib/util", compared byte by byte) -> its source's location.
-using ModuleTable = std::map<std::string, ModuleLocation>;
+// Hashed: a pack with bytecode has two entries a module, and the runtime asks
+// for each of them once.
+using ModuleTable = std::unordered_map<std::string, ModuleLocation>;
 
 struct ArchiveIndex {
   // The first entry's name without its leading "/": the main module to run.

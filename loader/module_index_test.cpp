@@ -90,10 +90,11 @@ TEST(ModuleIndex, ReadsRunNameAndEveryEntry) {
   EXPECT_EQ(result.position_after, static_cast<std::int64_t>(bytes.size()) - 10);
 }
 
-TEST(ModuleIndex, RunNameComesFromTheFirstEntryWhereverTheTableSortsIt) {
+TEST(ModuleIndex, RunNameComesFromTheFirstEntryNotTheTable) {
   const ReadResult result = read_index(make_archive(kLoader, {{"/zeta", "z"}, {"/alpha", "a"}}));
   EXPECT_EQ(result.index.run_name, "zeta");
-  EXPECT_EQ(result.index.table.begin()->first, "/alpha");
+  EXPECT_EQ(result.index.table.size(), 2u);
+  EXPECT_EQ(result.index.table.count("/alpha"), 1u);
 }
 
 TEST(ModuleIndex, NamesAreKeptByteForByte) {

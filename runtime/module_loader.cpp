@@ -93,6 +93,18 @@ bool load_source(Runtime& r, ModuleRecord& m) {
   return true;
 }
 
+// How the file `name` runs, by its extension and package.json files.
+ModuleFormat format_of(Runtime& r, const std::string& name) {
+  if (!name.ends_with(".js")) return module_format(r.files, name);
+  // Every ".js" file of a folder has the same nearest package.json.
+  std::string folder = parent_folder(name);
+  auto found = r.js_formats.find(folder);
+  if (found != r.js_formats.end()) return found->second;
+  ModuleFormat format = module_format(r.files, name);
+  r.js_formats.emplace(std::move(folder), format);
+  return format;
+}
+
 // The module's bytecode entry, as a lookup fetched it or read now; a null
 // block when there is none.
 SourceText bytecode_entry(Runtime& r, const ModuleRecord& m) {
@@ -159,7 +171,7 @@ ModuleRecord* find_module(Runtime& r, const std::string& name) {
     r.missing.insert(name);
     return nullptr;
   }
-  record->format = module_format(r.files, name);
+  record->format = format_of(r, name);
   if (!entry.block || !take_bytecode(*record, entry)) {
     if (!record->source_block && !load_source(r, *record)) {
       r.missing.insert(name);

@@ -8,9 +8,30 @@ namespace {
 
 using Kind = JsonValue::Kind;
 
+// Whether every "/"-separated segment of `s` is a name: none empty, "." or "..".
+bool plain_segments(std::string_view s) {
+  for (;;) {
+    size_t slash = s.find('/');
+    std::string_view part = s.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    s.remove_prefix(slash + 1);
+  }
+}
+
 // Joins `path` onto the folder `base` and folds "." and ".." away. Nothing when
 // ".." climbs above the root: files outside the app's folder are not modules.
 std::optional<std::string> join(std::string_view base, std::string_view path) {
+  // Most joins are a module's folder and "./name": nothing to fold.
+  std::string_view rest = path.starts_with("./") ? path.substr(2) : path;
+  if (base.starts_with('/') && (base.size() == 1 || plain_segments(base.substr(1))) && plain_segments(rest)) {
+    std::string out;
+    out.reserve(base.size() + 1 + rest.size());
+    if (base.size() > 1) out += base;
+    out += '/';
+    out += rest;
+    return out;
+  }
   std::vector<std::string_view> parts;
   auto push_segments = [&parts](std::string_view s) {
     while (!s.empty()) {

@@ -77,6 +77,7 @@ struct Runtime {
   // Bytecode entries that told a lookup a module was packed, until the module takes them.
   std::unordered_map<std::string, SourceText> fetched_bytecode;
   std::unordered_map<std::string, PackageEntry> packages;  // by folder
+  std::unordered_map<std::string, ModuleFormat> js_formats;  // of the ".js" files, by folder
   JSValue require_cache = JS_UNDEFINED;  // require.cache: path -> module object
   // What every `module` object and every `require` function share, as in Node
   // (module.require, require.main, require.cache), and what they make on first
