@@ -27,13 +27,14 @@ bool is_identifier_char(char c) { return kClasses[static_cast<unsigned char>(c)]
 
 // After these words a "/" starts a regular expression, not a division.
 bool keyword_before_expression(std::string_view word) {
+  const char* w = word.data();
   switch (word.size()) {
-    case 2: return word == "in" || word == "of" || word == "do";
-    case 3: return word == "new";
-    case 4: return word == "void" || word == "case" || word == "else";
-    case 5: return word == "throw" || word == "yield" || word == "await";
-    case 6: return word == "return" || word == "typeof" || word == "delete";
-    case 10: return word == "instanceof";
+    case 2: return std::memcmp(w, "in", 2) == 0 || std::memcmp(w, "of", 2) == 0 || std::memcmp(w, "do", 2) == 0;
+    case 3: return std::memcmp(w, "new", 3) == 0;
+    case 4: return std::memcmp(w, "void", 4) == 0 || std::memcmp(w, "case", 4) == 0 || std::memcmp(w, "else", 4) == 0;
+    case 5: return std::memcmp(w, "throw", 5) == 0 || std::memcmp(w, "yield", 5) == 0 || std::memcmp(w, "await", 5) == 0;
+    case 6: return std::memcmp(w, "return", 6) == 0 || std::memcmp(w, "typeof", 6) == 0 || std::memcmp(w, "delete", 6) == 0;
+    case 10: return std::memcmp(w, "instanceof", 10) == 0;
     default: return false;
   }
 }
@@ -138,6 +139,45 @@ JsToken JsTokenizer::next() {
     token.depth = depth;
   }
   return finish(JsToken::Kind::Punctuator, c == ')' || c == ']' || c == '}');
+}
+
+JsToken JsTokenizer::next_top_level_word() {
+  const char* s = source.data();
+  const size_t size = source.size();
+  // The token before the one the caller last got was no "." either.
+  bool after_dot = false;
+  // Spaces, names, numbers and one-byte punctuators are read here as next()
+  // reads them; strings, templates, comments and slashes are left to next().
+  while (pos < size) {
+    const char c = s[pos];
+    const unsigned char kind = kClasses[static_cast<unsigned char>(c)];
+    if (kind & kSpace) {
+      ++pos;
+    } else if (c >= '0' && c <= '9') {
+      while (pos < size && (is_identifier_char(s[pos]) || s[pos] == '.')) ++pos;
+      slash_divides = true;
+      after_dot = false;
+    } else if (kind & kIdentifier) {
+      const size_t start = pos;
+      while (pos < size && is_identifier_char(s[pos])) ++pos;
+      const std::string_view word(s + start, pos - start);
+      slash_divides = !keyword_before_expression(word);
+      if (depth == 0 && !after_dot) return {JsToken::Kind::Identifier, word, 0};
+      after_dot = false;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '/') {
+      JsToken token = next();
+      if (token.kind == JsToken::Kind::End) return token;
+      if (token.kind == JsToken::Kind::Identifier && token.depth == 0 && !after_dot) return token;
+      after_dot = token.kind == JsToken::Kind::Punctuator && token.text == ".";
+    } else {
+      ++pos;
+      if (c == '{') ++depth;
+      if (c == '}') --depth;
+      slash_divides = c == ')' || c == ']' || c == '}';
+      after_dot = c == '.';
+    }
+  }
+  return {JsToken::Kind::End, {}, depth};
 }
 
 }  // namespace norv

@@ -22,6 +22,9 @@ struct JsTokenizer {
 
   explicit JsTokenizer(std::string_view text);
   JsToken next();
+  // The next identifier outside braces and not after a ".", or End: as
+  // calling next() until one comes, but quicker over long sources.
+  JsToken next_top_level_word();
 };
 
 }  // namespace norv

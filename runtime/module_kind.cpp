@@ -38,9 +38,7 @@ bool is_es_module(std::string_view source) {
   if (!may_be_module) return false;
 
   JsTokenizer tokens(source);
-  JsToken previous;
-  for (JsToken t = tokens.next(); t.kind != Kind::End; previous = t, t = tokens.next()) {
-    if (t.kind != Kind::Identifier || t.depth != 0 || is(previous, ".")) continue;
+  for (JsToken t = tokens.next_top_level_word(); t.kind != Kind::End; t = tokens.next_top_level_word()) {
     if (t.text == "export") return true;
     if (t.text == "import" && !is(tokens.next(), "(")) return true;
   }
