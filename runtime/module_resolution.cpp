@@ -439,14 +439,15 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
   if (specifier.empty()) {
     // Nothing to find.
   } else if (is_relative(specifier) || specifier[0] == '/') {
-    std::vector<std::string> bases;
-    if (specifier[0] == '/') bases = {"/"};
-    else if (folders_given.empty()) bases = {from_folder};
-    else bases = folders_given;
-    for (const std::string& base : bases) {
-      std::optional<std::string> path = join(base, specifier);
+    if (specifier[0] == '/' || folders_given.empty()) {
+      std::optional<std::string> path = join(specifier[0] == '/' ? "/" : from_folder, specifier);
       if (path) found = lookup.as_path(*path, names_folder(specifier));
-      if (found || lookup.failed) break;
+    } else {
+      for (const std::string& base : folders_given) {
+        std::optional<std::string> path = join(base, specifier);
+        if (path) found = lookup.as_path(*path, names_folder(specifier));
+        if (found || lookup.failed) break;
+      }
     }
   } else if (specifier[0] == '#') {
     found = lookup.imports_resolve(specifier, from_folder, view.display(from_folder));
