@@ -2,11 +2,6 @@
 
 namespace norv {
 
-std::int64_t file_size(std::FILE* file) {
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  return ftello(file);
-}
-
 bool seek_to(std::FILE* file, std::int64_t offset) {
   // A clean start: an earlier failed read must not spoil this one.
   std::clearerr(file);

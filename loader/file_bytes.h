@@ -9,7 +9,8 @@
 
 namespace norv {
 
-// The file's size in bytes, or -1 when it cannot be told.
+// The file's size in bytes, or -1 when it cannot be told. Leaves the
+// stream's position as it was (file_size_posix.cpp, file_size_win32.cpp).
 std::int64_t file_size(std::FILE* file);
 
 // Up to `count` bytes at `offset`: fewer where the file ends, none for an
