@@ -18,6 +18,9 @@ TEST(ModuleKind, EsModulesByTopLevelImportOrExport) {
       "const re = /[}{]/g;\nexport { re };",
       "if (a) { b(); }\nimport c from 'c';",
       "const a = 1;\nexport{a};",
+      "const n = 1.5e3\nexport { n };",
+      "'use strict'; export default 1;",
+      "a = b / c; /* x */ export const d = a;",
   };
   for (const char* source : es_modules) EXPECT_TRUE(is_es_module(source)) << source;
 }
@@ -38,6 +41,8 @@ TEST(ModuleKind, CommonJsWithLookAlikes) {
       "function f() { return /import x from 'y'/.test(s); }",
       "const o = { export: 1, import: 2 };",
       "const v = `a${ { x: 1 }.x }b`; const w = '}';",
+      "obj\n  .export = 1;",
+      "obj. /* c */ export = 1; obj .import = 2;",
   };
   for (const char* source : common_js) EXPECT_FALSE(is_es_module(source)) << source;
 }
