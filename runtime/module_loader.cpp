@@ -36,17 +36,17 @@ SourceText fetch(Runtime& r, const std::string& name) {
   return read_module(r.source, name);
 }
 
+ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode = {});
+
 bool is_file(Runtime& r, const std::string& name) {
   if (!r.source.packed) return module_file_exists(r.source, name);
   // An archive does not change during a run: what was found or missed once stays so.
-  if (r.modules.count(name) || r.fetched.count(name) || r.fetched_bytecode.count(name)) return true;
+  if (r.modules.count(name) || r.fetched.count(name)) return true;
   if (r.missing.count(name)) return false;
-  // A module with bytecode was packed with its source, which is then read only if needed.
+  // A module with bytecode was packed with its source, which is then read only
+  // if needed. A file found is the file a lookup gives: its module is made now.
   SourceText bytecode = read_module_bytecode(r.source, name);
-  if (bytecode.block) {
-    r.fetched_bytecode.emplace(name, bytecode);
-    return true;
-  }
+  if (bytecode.block) return find_module(r, name, bytecode) != nullptr;
   SourceText s = fetch(r, name);
   if (!s.block) {
     r.missing.insert(name);
@@ -105,19 +105,6 @@ ModuleFormat format_of(Runtime& r, const std::string& name) {
   return format;
 }
 
-// The module's bytecode entry, as a lookup fetched it or read now; a null
-// block when there is none.
-SourceText bytecode_entry(Runtime& r, const ModuleRecord& m) {
-  auto fetched = r.fetched_bytecode.find(m.name);
-  if (fetched != r.fetched_bytecode.end()) {
-    SourceText entry = fetched->second;
-    r.fetched_bytecode.erase(fetched);
-    return entry;
-  }
-  if (r.fetched.count(m.name)) return {};
-  return read_module_bytecode(r.source, m.name);
-}
-
 // Takes the module's bytecode when this build made it for what the loader
 // would compile: the same file name, and the kind of module its format asks
 // for (the packing tool detected the kind from the same source).
@@ -159,14 +146,19 @@ JSValue read_bytecode(JSContext* ctx, ModuleRecord& m) {
   return value;
 }
 
-// The module in the file `name`, reading it the first time; null when there is no such file.
-ModuleRecord* find_module(Runtime& r, const std::string& name) {
+// The module in the file `name`, reading it the first time; null when there is
+// no such file. `bytecode`: its bytecode entry, when a lookup read it already.
+ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode) {
   auto found = r.modules.find(name);
-  if (found != r.modules.end()) return found->second.get();
+  if (found != r.modules.end()) {
+    free_source(bytecode.block);
+    return found->second.get();
+  }
   auto record = std::make_unique<ModuleRecord>();
   record->name = name;
   record->file_name = module_file_name(r.source, name);
-  SourceText entry = bytecode_entry(r, *record);
+  // A source a lookup fetched says there was no bytecode entry.
+  SourceText entry = bytecode.block || r.fetched.count(name) ? bytecode : read_module_bytecode(r.source, name);
   if (!entry.block && !load_source(r, *record)) {
     r.missing.insert(name);
     return nullptr;
@@ -966,8 +958,6 @@ void free_modules(Runtime& r) {
   }
   for (auto& [name, block] : r.fetched) free_source(block);
   r.fetched.clear();
-  for (auto& [name, entry] : r.fetched_bytecode) free_source(entry.block);
-  r.fetched_bytecode.clear();
   JS_FreeValue(r.context, r.require_cache);
   r.require_cache = JS_UNDEFINED;
   if (JS_IsObject(r.require_prototype))

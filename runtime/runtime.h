@@ -74,8 +74,6 @@ struct Runtime {
   std::unordered_set<std::string> missing;
   // Provider mode: sources fetched while looking for a file, until a module takes them.
   std::unordered_map<std::string, char*> fetched;
-  // Bytecode entries that told a lookup a module was packed, until the module takes them.
-  std::unordered_map<std::string, SourceText> fetched_bytecode;
   std::unordered_map<std::string, PackageEntry> packages;  // by folder
   std::unordered_map<std::string, ModuleFormat> js_formats;  // of the ".js" files, by folder
   JSValue require_cache = JS_UNDEFINED;  // require.cache: path -> module object
