@@ -130,6 +130,10 @@ endif()
 # release builds, as the engine's own build has it: -O3 makes it a fifth larger
 # (140 KB of the i686 DLL) for a few percent of speed.
 target_compile_options(quickjs PRIVATE $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release>:-O2>)
+# No padding of functions, loops and jump targets to 16 bytes: 31 KB of the
+# i686 engine, and no measurable change in instructions or time.
+target_compile_options(quickjs PRIVATE $<$<CONFIG:Release>:-falign-functions=1 -falign-jumps=1
+  -falign-loops=1 -falign-labels=1>)
 target_include_directories(quickjs SYSTEM PUBLIC ${quickjs_dir})
 find_package(Threads REQUIRED)
 target_link_libraries(quickjs PUBLIC m Threads::Threads)
