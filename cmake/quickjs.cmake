@@ -99,9 +99,26 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
         }
     }" quickjs_c "${quickjs_c}")
 set(quickjs_patched "${CMAKE_BINARY_DIR}/_deps/quickjs_norv.c")
-file(WRITE "${quickjs_patched}.new" "${quickjs_c}")
+file(WRITE "${quickjs_patched}.plain" "${quickjs_c}")
+# A third, for size: the engine's internal functions that none of the
+# benchmarks and behaviour tests ever runs (quickjs_cold_functions.txt, made by
+# bench/engine/cold_functions.sh) are declared cold, so the compiler optimises
+# them for size and moves them out of the way, as profile feedback would. It
+# takes a fifth off the engine; the code that runs is compiled as before.
+set(quickjs_cold_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_cold_functions.txt")
+find_program(NORV_AWK NAMES awk mawk gawk REQUIRED)
+execute_process(
+  COMMAND ${NORV_AWK} "NR == FNR { if ($1 !~ /^#/) cold[$1] = 1; next }
+    /^static / && match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/) && (substr($0, RSTART, RLENGTH - 1) in cold) {
+      $0 = \"__attribute__((cold)) \" $0 }
+    { print }" "${quickjs_cold_list}" "${quickjs_patched}.plain"
+  OUTPUT_FILE "${quickjs_patched}.new"
+  RESULT_VARIABLE quickjs_awk_result)
+if(NOT quickjs_awk_result EQUAL 0)
+  message(FATAL_ERROR "quickjs.c: marking the cold functions failed")
+endif()
 file(COPY_FILE "${quickjs_patched}.new" "${quickjs_patched}" ONLY_IF_DIFFERENT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/quickjs.c")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/quickjs.c" "${quickjs_cold_list}")
 
 add_library(quickjs STATIC
   ${quickjs_patched}
