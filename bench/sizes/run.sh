@@ -34,13 +34,15 @@ import collections, re, sys
 parts = collections.Counter()
 section = None
 def add(address, size, obj):
-    if int(address, 16) == 0 or section.startswith('.debug'):
+    # .bss takes no room in the file.
+    if int(address, 16) == 0 or section.startswith(('.debug', '.bss')):
         return
     name = re.sub(r'.*/', '', obj)
     if 'quickjs' in name: key = 'engine: ' + re.sub(r'.*\((.*)\.c\.obj\)', r'\1', name)
     elif name.endswith('.cpp.obj'): key = 'runtime (our C++)'
     elif 'libstdc++' in name or 'libgcc' in name: key = 'C++ run-time and unwinder'
     elif 'libpthread' in name: key = 'winpthread'
+    elif name.startswith('liblibuv.a'): key = 'libuv'
     elif name.startswith('libz.a'): key = 'zlib'
     elif name == 'dll': key = 'import and export tables'
     else: key = 'C run-time glue, system import stubs'
