@@ -98,34 +98,38 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
             return 0;
         }
     }" quickjs_c "${quickjs_c}")
-set(quickjs_patched "${CMAKE_BINARY_DIR}/_deps/quickjs_norv.c")
-file(WRITE "${quickjs_patched}.plain" "${quickjs_c}")
 # A third, for size: the engine's internal functions that none of the
 # benchmarks and behaviour tests ever runs (quickjs_cold_functions.txt, made by
 # bench/engine/cold_functions.sh) are declared cold, so the compiler optimises
 # them for size and moves them out of the way, as profile feedback would. It
-# takes a fifth off the engine; the code that runs is compiled as before.
+# takes a seventh off the engine; the code that runs is compiled as before.
 set(quickjs_cold_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_cold_functions.txt")
 find_program(NORV_AWK NAMES awk mawk gawk REQUIRED)
-execute_process(
-  COMMAND ${NORV_AWK} "NR == FNR { if ($1 !~ /^#/) cold[$1] = 1; next }
-    /^static / && match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/) && (substr($0, RSTART, RLENGTH - 1) in cold) {
-      $0 = \"__attribute__((cold)) \" $0 }
-    { print }" "${quickjs_cold_list}" "${quickjs_patched}.plain"
-  OUTPUT_FILE "${quickjs_patched}.new"
-  RESULT_VARIABLE quickjs_awk_result)
-if(NOT quickjs_awk_result EQUAL 0)
-  message(FATAL_ERROR "quickjs.c: marking the cold functions failed")
-endif()
-file(COPY_FILE "${quickjs_patched}.new" "${quickjs_patched}" ONLY_IF_DIFFERENT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/quickjs.c" "${quickjs_cold_list}")
+set(quickjs_sources "")
+foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
+  set(patched "${CMAKE_BINARY_DIR}/_deps/${name}_norv.c")
+  if(name STREQUAL "quickjs")
+    file(WRITE "${patched}.plain" "${quickjs_c}")
+  else()
+    file(COPY_FILE "${quickjs_dir}/${name}.c" "${patched}.plain")
+  endif()
+  execute_process(
+    COMMAND ${NORV_AWK} "NR == FNR { if ($1 !~ /^#/) cold[$1] = 1; next }
+      /^static / && match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/) && (substr($0, RSTART, RLENGTH - 1) in cold) {
+        $0 = \"__attribute__((cold)) \" $0 }
+      { print }" "${quickjs_cold_list}" "${patched}.plain"
+    OUTPUT_FILE "${patched}.new"
+    RESULT_VARIABLE awk_result)
+  if(NOT awk_result EQUAL 0)
+    message(FATAL_ERROR "${name}.c: marking the cold functions failed")
+  endif()
+  file(COPY_FILE "${patched}.new" "${patched}" ONLY_IF_DIFFERENT)
+  list(APPEND quickjs_sources "${patched}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/${name}.c")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_cold_list}")
 
-add_library(quickjs STATIC
-  ${quickjs_patched}
-  ${quickjs_dir}/dtoa.c
-  ${quickjs_dir}/libregexp.c
-  ${quickjs_dir}/libunicode.c
-  ${quickjs_dir}/cutils.c)
+add_library(quickjs STATIC ${quickjs_sources})
 set_target_properties(quickjs PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_compile_definitions(quickjs PRIVATE _GNU_SOURCE CONFIG_VERSION="${NORV_QUICKJS_VERSION}")
 target_compile_options(quickjs PRIVATE -fwrapv -w)
