@@ -99,10 +99,11 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
         }
     }" quickjs_c "${quickjs_c}")
 # A third, for size: the engine's internal functions that the benchmarks and
-# behaviour tests never run, or run for next to nothing (quickjs_cold_functions.txt,
-# made by bench/engine/cold_functions.sh), are declared cold, so the compiler
-# optimises them for size and moves them out of the way, as profile feedback
-# would: 54 KB of the i686 engine. The code that runs is compiled as before.
+# behaviour tests never run, or run for next to nothing, callees included
+# (quickjs_cold_functions.txt, made by bench/engine/cold_functions.sh), are
+# declared cold, so the compiler optimises them for size and moves them out of
+# the way, as profile feedback would: 51 KB of the i686 engine. The code that
+# runs is compiled as before.
 set(quickjs_cold_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_cold_functions.txt")
 find_program(NORV_AWK NAMES awk mawk gawk REQUIRED)
 set(quickjs_sources "")

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Lists the engine's internal functions that the given profiles never ran, or
-# ran for next to nothing (at most LIMIT instructions of their own in every
+# ran for next to nothing (at most LIMIT instructions, callees included, in every
 # profile; default 1000): cmake/quickjs_cold_functions.txt, which the build
 # declares cold (optimised for size, placed apart). Usage:
 #   bench/engine/cold_functions.sh QUICKJS_SOURCE_DIR callgrind.out... > cmake/quickjs_cold_functions.txt
@@ -15,9 +15,9 @@ limit=${LIMIT:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The largest own cost of each function over the profiles.
+# The largest cost of each function, callees included, over the profiles.
 for profile in "$@"; do
-  callgrind_annotate --threshold=100 "$profile" 2>/dev/null |
+  callgrind_annotate --inclusive=yes --threshold=100 "$profile" 2>/dev/null |
     sed -n 's/^ *\([0-9,][0-9,]*\) *([^)]*) *[^ ]*:\([A-Za-z_][A-Za-z0-9_]*\).*/\2 \1/p' | tr -d ,
 done | awk '{ if ($2 > most[$1]) most[$1] = $2 } END { for (f in most) print f, most[f] }' |
   sort > "$work/ran"
@@ -28,5 +28,5 @@ awk '/^static / && !/^static (inline|force_inline) / && match($0, /[A-Za-z_][A-Z
   "$source_dir"/cutils.c | sort -u > "$work/defined"
 
 echo "# Engine functions the benchmarks and behaviour tests run for at most $limit instructions"
-echo "# of their own, or never (bench/engine/cold_functions.sh)."
+echo "# with their callees, or never (bench/engine/cold_functions.sh)."
 join -a 1 -e 0 -o 0,2.2 "$work/defined" "$work/ran" | awk -v limit="$limit" '$2 <= limit { print $1 }'
