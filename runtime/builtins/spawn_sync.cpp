@@ -15,6 +15,8 @@ namespace {
 
 struct SyncRun;
 
+constexpr size_t kChunkBytes = 64 * 1024;
+
 // One 'pipe' entry of stdio: written to (the input) or read from.
 struct SyncPipe {
   uv_pipe_t handle{};
@@ -39,6 +41,8 @@ struct SyncRun {
   int kill_signal = 15;
   double max_buffer = 0;  // 0: no limit
   double buffered = 0;
+  // Where the pipes read into; allocated with the run, not per process or thread.
+  std::unique_ptr<char[]> chunk = std::make_unique<char[]>(kChunkBytes);
 };
 
 void close_handle(uv_handle_t* h) {
@@ -59,10 +63,10 @@ void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
   if (run->timer_started) close_handle(reinterpret_cast<uv_handle_t*>(&run->timer));
 }
 
-void on_alloc(uv_handle_t*, size_t, uv_buf_t* buf) {
-  static thread_local char chunk[64 * 1024];
-  buf->base = chunk;
-  buf->len = sizeof chunk;
+void on_alloc(uv_handle_t* handle, size_t, uv_buf_t* buf) {
+  SyncRun* run = static_cast<SyncPipe*>(handle->data)->run;
+  buf->base = run->chunk.get();
+  buf->len = kChunkBytes;
 }
 
 void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
