@@ -105,6 +105,7 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
 # the way, as profile feedback would: 51 KB of the i686 engine. The code that
 # runs is compiled as before.
 set(quickjs_cold_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_cold_functions.txt")
+set(quickjs_hot_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_hot_functions.txt")
 find_program(NORV_AWK NAMES awk mawk gawk REQUIRED)
 set(quickjs_sources "")
 foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
@@ -115,10 +116,8 @@ foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
     file(COPY_FILE "${quickjs_dir}/${name}.c" "${patched}.plain")
   endif()
   execute_process(
-    COMMAND ${NORV_AWK} "NR == FNR { if ($1 !~ /^#/) cold[$1] = 1; next }
-      /^static / && match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/) && (substr($0, RSTART, RLENGTH - 1) in cold) {
-        $0 = \"__attribute__((cold)) \" $0 }
-      { print }" "${quickjs_cold_list}" "${patched}.plain"
+    COMMAND ${NORV_AWK} -f "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk"
+      "${quickjs_cold_list}" "${quickjs_hot_list}" "${patched}.plain"
     OUTPUT_FILE "${patched}.new"
     RESULT_VARIABLE awk_result)
   if(NOT awk_result EQUAL 0)
@@ -128,7 +127,8 @@ foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
   list(APPEND quickjs_sources "${patched}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/${name}.c")
 endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_cold_list}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_cold_list}" "${quickjs_hot_list}"
+  "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk")
 
 add_library(quickjs STATIC ${quickjs_sources})
 set_target_properties(quickjs PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
@@ -156,6 +156,17 @@ target_compile_options(quickjs PRIVATE $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release
 # i686 engine, and no measurable change in instructions or time.
 target_compile_options(quickjs PRIVATE $<$<CONFIG:Release>:-falign-functions=1 -falign-jumps=1
   -falign-loops=1 -falign-labels=1>)
+# A fourth, for size: quickjs.c compiled for size (-Os) but for the functions
+# the benchmark apps spend their time in (quickjs_hot_functions.txt, made by
+# bench/engine/hot_functions.sh), which keep -O2, and for the functions declared
+# inline, which are forced inline as -O2 would mostly inline them: -Os alone
+# keeps small hot helpers such as JS_FreeValue out of line. 140 KB of the i686
+# engine for about the same speed (bench/README.md, "Sizes").
+set(quickjs_force_inline "${CMAKE_BINARY_DIR}/_deps/quickjs_force_inline.h")
+file(CONFIGURE OUTPUT "${quickjs_force_inline}"
+  CONTENT "#define inline inline __attribute__((always_inline))\n")
+set_source_files_properties("${CMAKE_BINARY_DIR}/_deps/quickjs_norv.c" PROPERTIES COMPILE_OPTIONS
+  "$<$<CONFIG:Release>:-Os>;$<$<CONFIG:Release>:-include>;$<$<CONFIG:Release>:${quickjs_force_inline}>")
 target_include_directories(quickjs SYSTEM PUBLIC ${quickjs_dir})
 find_package(Threads REQUIRED)
 target_link_libraries(quickjs PUBLIC m Threads::Threads)

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Lists the engine's functions that the given profiles spend their time in: each
+# that runs at least SHARE percent (default 0.3) of the instructions of some
+# profile, by its own code: cmake/quickjs_hot_functions.txt, which the build
+# keeps at -O2 while the rest of quickjs.c is compiled for size. Usage:
+#   bench/engine/hot_functions.sh QUICKJS_SOURCE_DIR callgrind.out... > cmake/quickjs_hot_functions.txt
+# The profiles are callgrind runs of the benchmark apps with an engine built
+# with inlining off, so that a function's cost is its own and not its callers'
+# (see bench/README.md, "Sizes"). Functions declared inline are not listed: the
+# build forces them inline into their callers.
+set -eu
+source_dir=$1
+shift
+share=${SHARE:-0.3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The largest share of a profile each function takes by itself.
+for profile in "$@"; do
+  callgrind_annotate --threshold=100 "$profile" 2>/dev/null |
+    sed -n 's/^ *\([0-9,][0-9,]*\) *([^)]*) *[^ ]*:\([A-Za-z_][A-Za-z0-9_]*\).*/\2 \1/p' | tr -d , |
+    awk '{ cost[$1] += $2; total += $2 } END { for (f in cost) print f, 100 * cost[f] / total }'
+done | awk '{ if ($2 > most[$1]) most[$1] = $2 } END { for (f in most) print f, most[f] }' |
+  sort > "$work/ran"
+
+# Definitions: a return type at the start of the line, then the name.
+awk '/^(static )?[A-Za-z_][A-Za-z0-9_]*( [A-Za-z_][A-Za-z0-9_]*)*[ *]+[A-Za-z_][A-Za-z0-9_]*[(]/ &&
+     !/^(static )?(inline|force_inline|return|typedef) / && !/;[ \t]*$/ {
+       match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/); print substr($0, RSTART, RLENGTH - 1) }' \
+  "$source_dir"/quickjs.c | sort -u > "$work/defined"
+
+echo "# Engine functions that take at least $share% of the instructions of a benchmark app"
+echo "# by themselves, kept at -O2 (bench/engine/hot_functions.sh)."
+join -o 0,2.2 "$work/defined" "$work/ran" | awk -v share="$share" '$2 >= share { print $1 }'
