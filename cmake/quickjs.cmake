@@ -159,9 +159,10 @@ target_compile_options(quickjs PRIVATE $<$<CONFIG:Release>:-falign-functions=1 -
 # A fourth, for size: quickjs.c compiled for size (-Os) but for the functions
 # the benchmark apps spend their time in (quickjs_hot_functions.txt, made by
 # bench/engine/hot_functions.sh), which keep -O2, and for the functions declared
-# inline, which are forced inline as -O2 would mostly inline them: -Os alone
-# keeps small hot helpers such as JS_FreeValue out of line. 140 KB of the i686
-# engine for about the same speed (bench/README.md, "Sizes").
+# inline, which are forced inline as -O2 would mostly inline them: the compiler
+# does not inline across the two levels, and -Os alone keeps small hot helpers
+# such as JS_FreeValue out of line. 73 KB of the i686 engine; ES modules from
+# sources run 3% more instructions, the cpu script 2% fewer (bench/README.md).
 set(quickjs_force_inline "${CMAKE_BINARY_DIR}/_deps/quickjs_force_inline.h")
 file(CONFIGURE OUTPUT "${quickjs_force_inline}"
   CONTENT "#define inline inline __attribute__((always_inline))\n")
