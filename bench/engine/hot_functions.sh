@@ -1,6 +1,6 @@
 #!/bin/sh
 # Lists the engine's functions that the given profiles spend their time in: each
-# that runs at least SHARE percent (default 0.3) of the instructions of some
+# that runs at least SHARE percent (default 0.15) of the instructions of some
 # profile, by its own code: cmake/quickjs_hot_functions.txt, which the build
 # keeps at -O2 while the rest of quickjs.c is compiled for size. Usage:
 #   bench/engine/hot_functions.sh QUICKJS_SOURCE_DIR callgrind.out... > cmake/quickjs_hot_functions.txt
@@ -11,7 +11,7 @@
 set -eu
 source_dir=$1
 shift
-share=${SHARE:-0.3}
+share=${SHARE:-0.15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
