@@ -106,6 +106,12 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
 # runs is compiled as before.
 set(quickjs_cold_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_cold_functions.txt")
 set(quickjs_hot_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_hot_functions.txt")
+# Hot functions are marked only where the rest of quickjs.c is compiled for size.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(quickjs_mark_hot 1)
+else()
+  set(quickjs_mark_hot 0)
+endif()
 find_program(NORV_AWK NAMES awk mawk gawk REQUIRED)
 set(quickjs_sources "")
 foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
@@ -116,7 +122,7 @@ foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
     file(COPY_FILE "${quickjs_dir}/${name}.c" "${patched}.plain")
   endif()
   execute_process(
-    COMMAND ${NORV_AWK} -f "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk"
+    COMMAND ${NORV_AWK} -v mark_hot=${quickjs_mark_hot} -f "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk"
       "${quickjs_cold_list}" "${quickjs_hot_list}" "${patched}.plain"
     OUTPUT_FILE "${patched}.new"
     RESULT_VARIABLE awk_result)
