@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "archive_end.h"
+#include "failure.h"
 #include "file_bytes.h"
 #include "little_endian.h"
 #include "packed_layout.h"
@@ -64,7 +64,7 @@ ArchiveIndex read_module_index(std::FILE* in) {
   const std::string magic = end >= 2 ? read_at(end - 2, 2) : std::string();
   if (magic.size() != 2 || magic[0] != kMagic[0] || magic[1] != kMagic[1]) {
     std::fputs("Could not find index.\n", stdout);
-    throw std::runtime_error("Could not find index");
+    throw Failure("Could not find index");
   }
 
   // Shorter than a trailer: the numbers read as zero.
@@ -73,7 +73,7 @@ ArchiveIndex read_module_index(std::FILE* in) {
   ArchiveIndex index;
   index.index_offset = le32_at(trailer, 0);
   const std::int32_t version = le32_at(trailer, 4);
-  if (version != kFormatVersion) throw std::runtime_error("Unsupported version");
+  if (version != kFormatVersion) throw Failure("Unsupported version");
 
   // An offset outside the archive reads nothing: every number then reads as 0.
   IndexBytes bytes;
@@ -99,7 +99,7 @@ ArchiveIndex read_module_index(std::FILE* in) {
     // refuse it rather than allocate that much.
     const std::int64_t bytes_left =
         bytes.failed ? 0 : static_cast<std::int64_t>(bytes.bytes.size() - bytes.position);
-    if (name_length > bytes_left) throw std::runtime_error("Damaged index");
+    if (name_length > bytes_left) throw Failure("Damaged index");
     if (name_length < 0) {
       // No string has a negative length: std::string refuses to make one with
       // its own length error, which is what the loader reports.

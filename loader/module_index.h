@@ -34,7 +34,7 @@ struct ArchiveIndex {
 // Recognises a packed executable by its trailer and reads its module index
 // from a file opened for binary reading. The trailer is at the end of the file
 // or, in a signed executable, just before the certificate table.
-// Throws std::runtime_error ("Could not find index", "Unsupported version",
+// Throws norv::Failure ("Could not find index", "Unsupported version",
 // "Damaged index") or the standard library's own errors for a damaged index.
 // Leaves the file after the last entry read.
 ArchiveIndex read_module_index(std::FILE* in);

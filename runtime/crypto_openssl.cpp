@@ -9,10 +9,10 @@
 #include <openssl/rand.h>
 
 #include <climits>
-#include <stdexcept>
 #include <string>
 
 #include "crypto_platform.h"
+#include "failure.h"
 
 namespace norv {
 namespace {
@@ -37,11 +37,11 @@ const Libcrypto& lib() {
   static bool loaded = false;
   if (loaded) return functions;
   void* handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw std::runtime_error(std::string("cannot load libcrypto: ") + dlerror());
+  if (!handle) throw Failure(std::string("cannot load libcrypto: ") + dlerror());
   Libcrypto found;
 #define NORV_RESOLVE(name)                                                                      \
   found.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                       \
-  if (!found.name) throw std::runtime_error("libcrypto.so.3 lacks " #name);
+  if (!found.name) throw Failure("libcrypto.so.3 lacks " #name);
   NORV_LIBCRYPTO_FUNCTIONS(NORV_RESOLVE)
 #undef NORV_RESOLVE
   functions = found;
@@ -64,7 +64,7 @@ void HashStateFree::operator()(HashState* state) const noexcept { delete state; 
 
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + " failed"); }
+[[noreturn]] void fail(const char* what) { throw Failure(std::string(what) + " failed"); }
 
 const char* openssl_name(Digest digest) {
   switch (digest) {
@@ -162,7 +162,7 @@ void pbkdf2(Digest digest, std::basic_string_view<uint8_t> password, std::basic_
             uint32_t iterations, uint8_t* out, size_t size) {
   if (size == 0) return;
   if (password.size() > INT_MAX || salt.size() > INT_MAX || iterations > INT_MAX || size > INT_MAX)
-    throw std::runtime_error("pbkdf2: input too large");
+    throw Failure("pbkdf2: input too large");
   static const uint8_t kEmpty = 0;
   if (lib().PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.empty() ? &kEmpty : password.data()),
                         static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),

@@ -1,6 +1,6 @@
 // The platform's own cryptography behind one small interface: OpenSSL's
 // libcrypto natively, CNG (bcrypt.dll) on Windows. Nothing here is a
-// primitive of ours; failures of the platform throw std::runtime_error.
+// primitive of ours; failures of the platform throw norv::Failure.
 #pragma once
 
 #include <cstddef>

@@ -4,10 +4,10 @@
 #include <bcrypt.h>
 
 #include <climits>
-#include <stdexcept>
 #include <string>
 
 #include "crypto_platform.h"
+#include "failure.h"
 
 namespace norv {
 
@@ -24,7 +24,7 @@ void HashStateFree::operator()(HashState* state) const noexcept { delete state; 
 namespace {
 
 [[noreturn]] void fail(const char* what, NTSTATUS status) {
-  throw std::runtime_error(std::string(what) + " failed (NTSTATUS " +
+  throw Failure(std::string(what) + " failed (NTSTATUS " +
                            std::to_string(static_cast<unsigned long>(status)) + ")");
 }
 
@@ -76,7 +76,7 @@ PUCHAR bytes(std::basic_string_view<uint8_t> data) {
 }
 
 ULONG to_ulong(size_t size) {
-  if (size > ULONG_MAX) throw std::runtime_error("input too large");
+  if (size > ULONG_MAX) throw Failure("input too large");
   return static_cast<ULONG>(size);
 }
 

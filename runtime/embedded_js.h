@@ -17,7 +17,7 @@ struct EmbeddedScript {
 // Ends with an entry whose name is null.
 extern const EmbeddedScript kEmbeddedScripts[];
 
-// Appends the script's text to `out`; throws std::runtime_error when the
+// Appends the script's text to `out`; throws norv::Failure when the
 // embedded bytes do not inflate to it (a broken build).
 void append_embedded_text(const EmbeddedScript& script, std::string& out);
 

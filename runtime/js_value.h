@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,8 +21,10 @@
 namespace norv {
 
 // Thrown when an engine call failed; its JS exception is pending in the context.
-struct ScriptException : std::runtime_error {
-  ScriptException() : std::runtime_error("exception thrown by script code") {}
+// Not a std::runtime_error, whose message string costs every program the
+// run-time's copy-on-write string (see failure.h).
+struct ScriptException : std::exception {
+  const char* what() const noexcept override { return "exception thrown by script code"; }
 };
 
 // Owns one reference to a value.
