@@ -1,12 +1,14 @@
 #include "message_box.h"
 
-#include <iostream>
+#include <cstdio>
 
 namespace norv {
 
-// No message box here: the box's title and text go to standard error.
+// No message box here: the box's title and text go to standard error. C stdio,
+// not std::cerr, whose locale machinery would be most of the program.
 void show_error_box(const std::string& message) {
-  std::cerr << "Error: " << message << '\n';
+  const std::string line = "Error: " + message + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace norv
