@@ -25,7 +25,7 @@ namespace {
 
 [[noreturn]] void fail(const char* what, NTSTATUS status) {
   throw Failure(std::string(what) + " failed (NTSTATUS " +
-                           std::to_string(static_cast<unsigned long>(status)) + ")");
+                std::to_string(static_cast<unsigned long>(status)) + ")");
 }
 
 bool ok(NTSTATUS status) { return status >= 0; }
