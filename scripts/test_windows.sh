@@ -436,12 +436,11 @@ test_loader_alone() {
 }
 
 # The size limits of the 32-bit files (other targets only for the record): the loader
-# heads every packed executable, and the runtime ships with every app. The one-file
-# loader is within its goal; the runtime's goal is 1,500,000 bytes, and it is over
-# that today, so its limit only keeps it from growing unnoticed.
+# heads every packed executable, and the runtime ships with every app (alone, or
+# inside the one-file loader).
 test_sizes() {
   local f size limit
-  for f in norv_loader.exe:250000 norvrt.dll:1800000 norv_loader_static.exe:1700000; do
+  for f in norv_loader.exe:250000 norvrt.dll:1500000 norv_loader_static.exe:1700000; do
     size="$(stat -c %s "$bin/${f%%:*}")"
     limit="${f##*:}"
     echo "  ${f%%:*}: $size bytes (limit $limit)"
