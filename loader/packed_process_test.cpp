@@ -54,6 +54,10 @@ struct ChildOptions {
 Child run_child(const std::vector<std::string>& argv, const fs::path& scratch, const ChildOptions& options = {}) {
   const fs::path out_path = scratch / "child.out";
   const fs::path err_path = scratch / "child.err";
+  // A previous child's files must not be taken for this one's: the parent may
+  // look for `ready` before the new child has opened (and emptied) them.
+  fs::remove(out_path);
+  fs::remove(err_path);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
