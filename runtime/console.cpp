@@ -499,7 +499,7 @@ void install_console(JSContext* ctx) {
       function_entry("table", 0, console_method, kTable, JS_PROP_C_W_E),
   };
   Value console = take(ctx, JS_NewObject(ctx));
-  JS_SetPropertyFunctionList(ctx, console.v, kMethods, sizeof kMethods / sizeof kMethods[0]);
+  set_function_list(ctx, console.v, kMethods);
   JSAtom tag = well_known_symbol(ctx, "toStringTag");
   if (tag != JS_ATOM_NULL) {
     JS_DefinePropertyValue(ctx, console.v, tag, JS_NewString(ctx, "console"), JS_PROP_CONFIGURABLE);

@@ -234,7 +234,7 @@ void install_error_extras(JSContext* ctx) {
       function_entry("captureStackTrace", 2, guarded<js_capture_stack_trace>, JS_PROP_C_W_E),
   };
   JSValue error = original_error_constructor(ctx);
-  JS_SetPropertyFunctionList(ctx, error, kErrorFunctions, 1);
+  set_function_list(ctx, error, kErrorFunctions);
   JS_FreeValue(ctx, error);
 }
 

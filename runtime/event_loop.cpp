@@ -183,7 +183,7 @@ void install_timer_class(Runtime& r) {
   def.class_name = "Timeout";
   JS_NewClass(r.engine, timer_class_id, &def);
   JSValue proto = JS_NewObject(ctx);
-  JS_SetPropertyFunctionList(ctx, proto, kTimerMethods, sizeof kTimerMethods / sizeof kTimerMethods[0]);
+  set_function_list(ctx, proto, kTimerMethods);
   JS_SetClassProto(ctx, timer_class_id, proto);
 }
 
@@ -314,7 +314,7 @@ void install_event_loop(Runtime& r) {
   JSContext* ctx = r.context;
   r.loop = new EventLoop;
   JSValue global = JS_GetGlobalObject(ctx);
-  JS_SetPropertyFunctionList(ctx, global, kTimerGlobals, sizeof kTimerGlobals / sizeof kTimerGlobals[0]);
+  set_function_list(ctx, global, kTimerGlobals);
   JS_FreeValue(ctx, global);
   JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
 }

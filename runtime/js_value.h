@@ -150,6 +150,12 @@ JSValue guarded_data(JSContext* ctx, JSValueConst this_value, int argc, JSValueC
   return guard(ctx, [&] { return F(ctx, this_value, argc, argv, magic, data); });
 }
 
+// Installs a whole function list on `obj`; its length comes from the array.
+template <size_t N>
+void set_function_list(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry (&list)[N]) {
+  JS_SetPropertyFunctionList(ctx, obj, list, static_cast<int>(N));
+}
+
 // Entries of function lists for JS_SetPropertyFunctionList, where QuickJS's
 // own JS_CFUNC_DEF macros are C-only: function_entry("format", 1, guarded<js_format>).
 inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunction* fn,

@@ -459,7 +459,7 @@ void make_prototypes(Runtime& r) {
       function_entry("require", 1, guarded<js_module_require>),
   };
   r.module_prototype = JS_NewObject(ctx);
-  JS_SetPropertyFunctionList(ctx, r.module_prototype, kModuleShared, 2);
+  set_function_list(ctx, r.module_prototype, kModuleShared);
   // Error's own prototype is Function.prototype: no function needs making to find it.
   JSValue error = original_error_constructor(ctx);
   JSValue function_prototype = JS_GetPrototype(ctx, error);
@@ -470,7 +470,7 @@ void make_prototypes(Runtime& r) {
       accessor_entry("resolve", lazy_get<js_lazy_resolve>, lazy_set<js_lazy_resolve>, 0,
                      JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
   };
-  JS_SetPropertyFunctionList(ctx, r.require_prototype, kRequireShared, 1);
+  set_function_list(ctx, r.require_prototype, kRequireShared);
   JS_DefinePropertyValueStr(ctx, r.require_prototype, "cache", JS_DupValue(ctx, r.require_cache), JS_PROP_C_W_E);
   JS_DefinePropertyValueStr(ctx, r.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
 }

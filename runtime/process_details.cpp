@@ -131,7 +131,7 @@ const JSCFunctionListEntry kMethods[] = {
 void install_process_details(Runtime& r, JSValueConst process) {
   JSContext* ctx = r.context;
   guard_or(ctx, 0, [&] {
-    JS_SetPropertyFunctionList(ctx, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
+    set_function_list(ctx, process, kMethods);
     std::string executable = own_executable_path();
     define_text(ctx, process, "execPath", executable);
     define_text(ctx, process, "title", file_stem(executable));

@@ -135,7 +135,7 @@ void install_process_events(Runtime& r, JSValueConst process) {
       function_entry("listeners", 1, guarded_magic<js_events>, kListeners, JS_PROP_C_W_E),
       function_entry("listenerCount", 1, guarded_magic<js_events>, kListenerCount, JS_PROP_C_W_E),
   };
-  JS_SetPropertyFunctionList(r.context, process, kMethods, sizeof kMethods / sizeof kMethods[0]);
+  set_function_list(r.context, process, kMethods);
 }
 
 bool has_process_listeners(Runtime& r, const char* event) {

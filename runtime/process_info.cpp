@@ -121,7 +121,7 @@ const JSCFunctionListEntry kProcessFunctions[] = {
 
 void install_process_info(Runtime& r, JSValueConst process) {
   JSContext* ctx = r.context;
-  JS_SetPropertyFunctionList(ctx, process, kProcessFunctions, sizeof kProcessFunctions / sizeof kProcessFunctions[0]);
+  set_function_list(ctx, process, kProcessFunctions);
   // These two carry a method of their own, so they are made now.
   JSValue hrtime = JS_NewCFunction(ctx, guarded<js_hrtime>, "hrtime", 1);
   JS_DefinePropertyValueStr(ctx, hrtime, "bigint", JS_NewCFunction(ctx, guarded<js_hrtime_bigint>, "bigint", 0), JS_PROP_C_W_E);

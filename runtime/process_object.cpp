@@ -128,7 +128,7 @@ void build_process(Runtime& r) {
       function_entry("nextTick", 1, guarded<js_next_tick>, JS_PROP_C_W_E),
   };
   define(ctx, process.v, "platform", JS_NewString(ctx, platform_name()));
-  JS_SetPropertyFunctionList(ctx, process.v, kProperties, sizeof kProperties / sizeof kProperties[0]);
+  set_function_list(ctx, process.v, kProperties);
   install_process_details(r, process.v);
   install_process_events(r, process.v);
   install_process_info(r, process.v);
@@ -177,7 +177,7 @@ void install_process(Runtime& r, const std::string& main_module) {
   Value global = take(ctx, JS_GetGlobalObject(ctx));
   Atom process_name(ctx, "process");
   check(JS_DeleteProperty(ctx, global.v, process_name.atom, 0));
-  JS_SetPropertyFunctionList(ctx, global.v, kGlobals, 1);
+  set_function_list(ctx, global.v, kGlobals);
   check(JS_DefinePropertyValueStr(ctx, global.v, "global", global.dup(), JS_PROP_C_W_E));
 }
 

@@ -495,7 +495,7 @@ const JSCFunctionListEntry kBufferFunctions[] = {
 JSValue init_buffer_binding(JSContext* ctx) {
   JSValue binding = JS_NewObject(ctx);
   if (JS_IsException(binding)) return binding;
-  JS_SetPropertyFunctionList(ctx, binding, kBufferFunctions, sizeof kBufferFunctions / sizeof kBufferFunctions[0]);
+  set_function_list(ctx, binding, kBufferFunctions);
   return binding;
 }
 

@@ -393,7 +393,7 @@ void define_class(JSContext* ctx, JSValueConst binding, JSClassID* id, const cha
 JSValue init_child_process_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     Value binding = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+    set_function_list(ctx, binding.v, kFunctions);
     // The libuv codes the JS half tells apart; their numbers differ on Windows.
     const std::pair<const char*, int> codes[] = {
         {"UV_EACCES", UV_EACCES}, {"UV_EAGAIN", UV_EAGAIN}, {"UV_EMFILE", UV_EMFILE}, {"UV_ENFILE", UV_ENFILE},

@@ -141,7 +141,7 @@ JSValue init_crypto_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &hash_class_id, "CryptoHash", finalize_hash);
     Value binding = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+    set_function_list(ctx, binding.v, kFunctions);
     return binding.release();
   });
 }

@@ -662,7 +662,7 @@ void free_fs_jobs(JSContext* ctx) {
 JSValue init_fs_binding(JSContext* ctx) {
   JSValue binding = JS_NewObject(ctx);
   if (JS_IsException(binding)) return binding;
-  JS_SetPropertyFunctionList(ctx, binding, kFsFunctions, sizeof kFsFunctions / sizeof kFsFunctions[0]);
+  set_function_list(ctx, binding, kFsFunctions);
   install_packed_files(ctx, binding);
   install_watch(ctx, binding);
   if (JS_SetPropertyStr(ctx, binding, "constants", fs_constants(ctx)) < 0) {

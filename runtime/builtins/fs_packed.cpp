@@ -99,8 +99,7 @@ void install_packed_files(JSContext* ctx, JSValueConst binding) {
   bool packed = runtime_of(ctx).source.packed;
   JS_SetPropertyStr(ctx, binding, "packed", JS_NewBool(ctx, packed));
   if (packed)
-    JS_SetPropertyFunctionList(ctx, binding, kPackedFunctions,
-                               sizeof kPackedFunctions / sizeof kPackedFunctions[0]);
+    set_function_list(ctx, binding, kPackedFunctions);
 }
 
 }  // namespace norv

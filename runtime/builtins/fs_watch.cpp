@@ -140,8 +140,7 @@ const JSCFunctionListEntry kWatchFunctions[] = {
 
 void install_watch(JSContext* ctx, JSValueConst binding) {
   register_class(ctx, &watch_class_id, "FSEvent", finalize_watch);
-  JS_SetPropertyFunctionList(ctx, binding, kWatchFunctions,
-                             sizeof kWatchFunctions / sizeof kWatchFunctions[0]);
+  set_function_list(ctx, binding, kWatchFunctions);
 }
 
 }  // namespace norv

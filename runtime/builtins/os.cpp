@@ -206,7 +206,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_os_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     Value binding = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+    set_function_list(ctx, binding.v, kFunctions);
     set(ctx, binding.v, "signals", take(ctx, os_signal_constants(ctx)).release());
     set(ctx, binding.v, "errno", take(ctx, os_errno_constants(ctx)).release());
     return binding.release();

@@ -25,7 +25,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_perf_hooks_binding(JSContext* ctx) {
   JSValue binding = JS_NewObject(ctx);
   if (JS_IsException(binding)) return binding;
-  JS_SetPropertyFunctionList(ctx, binding, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+  set_function_list(ctx, binding, kFunctions);
   if (JS_SetPropertyStr(ctx, binding, "timeOrigin", JS_NewFloat64(ctx, kOriginEpochMs)) < 0) {
     JS_FreeValue(ctx, binding);
     return JS_EXCEPTION;

@@ -51,7 +51,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_tty_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     Value binding = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+    set_function_list(ctx, binding.v, kFunctions);
     return binding.release();
   });
 }

@@ -30,7 +30,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_util_binding(JSContext* ctx) {
   JSValue binding = JS_NewObject(ctx);
   if (JS_IsException(binding)) return binding;
-  JS_SetPropertyFunctionList(ctx, binding, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+  set_function_list(ctx, binding, kFunctions);
   return binding;
 }
 

@@ -293,7 +293,7 @@ JSValue init_zlib_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &zstream_class_id, "ZlibStream", finalize_zstream);
     Value binding = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+    set_function_list(ctx, binding.v, kFunctions);
     return binding.release();
   });
 }

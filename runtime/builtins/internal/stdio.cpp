@@ -312,11 +312,11 @@ JSValue init_internal_stdio_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &reader_class_id, "Reader", finalize_reader);
     Value binding = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, binding.v, kFunctions, sizeof kFunctions / sizeof kFunctions[0]);
+    set_function_list(ctx, binding.v, kFunctions);
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EOF", JS_NewInt32(ctx, UV_EOF), JS_PROP_C_W_E));
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EPIPE", JS_NewInt32(ctx, UV_EPIPE), JS_PROP_C_W_E));
     Value proto = take(ctx, JS_NewObject(ctx));
-    JS_SetPropertyFunctionList(ctx, proto.v, kReaderMethods, sizeof kReaderMethods / sizeof kReaderMethods[0]);
+    set_function_list(ctx, proto.v, kReaderMethods);
     Value ctor = take(ctx, JS_NewCFunction2(ctx, guarded<js_reader_new>, "Reader", 2, JS_CFUNC_constructor, 0));
     JS_SetConstructor(ctx, ctor.v, proto.v);
     check(JS_DefinePropertyValueStr(ctx, binding.v, "Reader", ctor.release(), JS_PROP_C_W_E));
