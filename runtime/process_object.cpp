@@ -18,11 +18,6 @@
 namespace norv {
 namespace {
 
-void flush_output_now() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-}
-
 // process.exitCode as Node 20 keeps it: any integer, or a string holding one,
 // or undefined/null; anything else throws Node's error and keeps the old value.
 JSValue store_exit_code(JSContext* ctx, JSValueConst value) {
@@ -206,13 +201,16 @@ void free_process(Runtime& r) {
   r.exit_code_value = JS_UNDEFINED;
 }
 
-void flush_output() { flush_output_now(); }
+void flush_output() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
 
 JSValue exit_run(JSContext* ctx) {
   Runtime& r = runtime_of(ctx);
   r.exiting = true;
   r.exit_code = process_exit_code(r);
-  flush_output_now();
+  flush_output();
   // An error that no try/catch can stop unwinds every script frame to the runtime.
   Value error = take(ctx, new_error(ctx, "process.exit"));
   JS_SetUncatchableError(ctx, error.v, true);
