@@ -4,7 +4,9 @@
 
 namespace norv {
 
-std::string own_executable_path() {
+namespace {
+
+std::string read_own_path() {
   // readlink does not say how long the target is: grow until it fits with
   // room to spare, which proves nothing was cut.
   std::string path(1024, '\0');
@@ -17,6 +19,15 @@ std::string own_executable_path() {
     }
     path.resize(path.size() * 2);
   }
+}
+
+}  // namespace
+
+std::string own_executable_path() {
+  // Asked once: the kernel composes the link's text on every read, which
+  // costs a start measurably, and the process's file does not change.
+  static const std::string path = read_own_path();
+  return path;
 }
 
 }  // namespace norv

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "small_blocks.h"
 
@@ -23,14 +24,21 @@ constexpr size_t kHeader = 16;
 constexpr size_t kSmall = 4096;
 constexpr size_t kReserve = 256 * 1024;
 
-bool allowed(const JSMallocState* s, size_t request, size_t growth) {
+EngineHeap* engine_heap_of(const JSMallocState* s) { return static_cast<EngineHeap*>(s->opaque); }
+
+SmallBlocks* heap_of(const JSMallocState* s) { return engine_heap_of(s)->blocks; }
+
+bool allowed(JSMallocState* s, size_t request, size_t growth) {
   size_t after = s->malloc_size + growth;
   if (after < s->malloc_size) return false;  // wrapped
   if (after <= s->malloc_limit) return true;
+  if (size_t (*find)() = engine_heap_of(s)->find_limit) {
+    engine_heap_of(s)->find_limit = nullptr;
+    s->malloc_limit = find();
+    if (after <= s->malloc_limit) return true;
+  }
   return request <= kSmall && after - s->malloc_limit <= kReserve;
 }
-
-SmallBlocks* heap_of(const JSMallocState* s) { return static_cast<SmallBlocks*>(s->opaque); }
 
 unsigned char* base_of(void* ptr) { return static_cast<unsigned char*>(ptr) - kHeader; }
 
@@ -114,14 +122,18 @@ size_t engine_usable_size(const void* ptr) {
 
 const JSMallocFunctions kEngineMemoryFunctions = {engine_malloc, engine_free, engine_realloc, engine_usable_size};
 
-SmallBlocks* new_engine_heap() {
-#ifdef NORV_PLAIN_MALLOC
-  return nullptr;
-#else
-  return new_small_blocks();
+EngineHeap* new_engine_heap() {
+  auto* heap = new (std::nothrow) EngineHeap;
+#ifndef NORV_PLAIN_MALLOC
+  if (heap) heap->blocks = new_small_blocks();
 #endif
+  return heap;
 }
 
-void free_engine_heap(SmallBlocks* heap) { free_small_blocks(heap); }
+void free_engine_heap(EngineHeap* heap) {
+  if (!heap) return;
+  free_small_blocks(heap->blocks);
+  delete heap;
+}
 
 }  // namespace norv

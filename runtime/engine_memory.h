@@ -10,14 +10,24 @@ namespace norv {
 
 struct SmallBlocks;
 
+// What the memory functions work with: JSMallocState's opaque.
+struct EngineHeap {
+  // The runtime's own small blocks. nullptr (in sanitizer builds, so that
+  // every block is malloc's and checked; or when they cannot be had) makes
+  // every block come from malloc.
+  SmallBlocks* blocks = nullptr;
+  // Finding the machine's memory takes system calls that most scripts never
+  // need: the limit first set may stand in until it is reached, and then the
+  // one this gives holds from there on (asked once).
+  size_t (*find_limit)() = nullptr;
+};
+
 // For JS_NewRuntime2, with the heap from new_engine_heap as its opaque.
 extern const JSMallocFunctions kEngineMemoryFunctions;
 
-// The runtime's own heap of small blocks, freed with free_engine_heap after
-// JS_FreeRuntime. nullptr (in sanitizer builds, so that every block is
-// malloc's and checked; or when even the heap cannot be had) makes every
-// block come from malloc.
-SmallBlocks* new_engine_heap();
-void free_engine_heap(SmallBlocks* heap);
+// The runtime's own heap, freed with free_engine_heap after JS_FreeRuntime;
+// nullptr when memory runs out.
+EngineHeap* new_engine_heap();
+void free_engine_heap(EngineHeap* heap);
 
 }  // namespace norv

@@ -18,8 +18,9 @@ const JSMallocFunctions& f = kEngineMemoryFunctions;
 // The engine's view of one heap: with the small-block heap, and plain malloc
 // (as sanitizer builds run), which must behave alike.
 struct State : testing::TestWithParam<bool> {
-  SmallBlocks* heap = GetParam() ? new_small_blocks() : nullptr;
-  JSMallocState s{0, 0, static_cast<size_t>(-1), heap};
+  EngineHeap engine{GetParam() ? new_small_blocks() : nullptr};
+  SmallBlocks* heap = engine.blocks;
+  JSMallocState s{0, 0, static_cast<size_t>(-1), &engine};
   ~State() override { free_small_blocks(heap); }
 
   // What the engine is charged for a block of `size`.
@@ -136,8 +137,33 @@ TEST_P(State, PastTheLimitOnlySmallBlocksUseTheReserve) {
   EXPECT_EQ(s.malloc_size, 0u);
 }
 
+TEST_P(State, AStandInLimitGivesWayToTheOneFoundWhenReached) {
+  static size_t found;
+  struct Case {
+    size_t found;
+    bool big_block_fits;
+  } cases[] = {{4 << 20, true}, {512 << 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found);
+    found = c.found;
+    s.malloc_limit = 1 << 20;
+    engine.find_limit = [] { return found; };
+    void* small = f.js_malloc(&s, 100);
+    EXPECT_NE(engine.find_limit, nullptr);  // not asked before the limit is reached
+    void* big = f.js_malloc(&s, 2 << 20);
+    EXPECT_EQ(big != nullptr, c.big_block_fits);
+    EXPECT_EQ(engine.find_limit, nullptr);
+    EXPECT_EQ(s.malloc_limit, c.found);
+    // Asked once: past the found limit, only the reserve is left.
+    EXPECT_EQ(f.js_malloc(&s, 5 << 20), nullptr);
+    f.js_free(&s, big);
+    f.js_free(&s, small);
+  }
+  EXPECT_EQ(s.malloc_size, 0u);
+}
+
 TEST_P(State, AnEngineRunsOnIt) {
-  JSRuntime* rt = JS_NewRuntime2(&kEngineMemoryFunctions, heap);
+  JSRuntime* rt = JS_NewRuntime2(&kEngineMemoryFunctions, &engine);
   ASSERT_NE(rt, nullptr);
   JSContext* ctx = JS_NewContext(rt);
   ASSERT_NE(ctx, nullptr);

@@ -158,7 +158,7 @@ void set_function_list(JSContext* ctx, JSValueConst obj, const JSCFunctionListEn
 
 // Entries of function lists for JS_SetPropertyFunctionList, where QuickJS's
 // own JS_CFUNC_DEF macros are C-only: function_entry("format", 1, guarded<js_format>).
-inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunction* fn,
+constexpr JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunction* fn,
                                            uint8_t flags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) {
   JSCFunctionListEntry e{};
   e.name = name;
@@ -170,7 +170,7 @@ inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSC
   return e;
 }
 
-inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunctionMagic* fn,
+constexpr JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSCFunctionMagic* fn,
                                            int16_t magic,
                                            uint8_t flags = JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE) {
   JSCFunctionListEntry e = function_entry(name, length, static_cast<JSCFunction*>(nullptr), flags);
@@ -182,7 +182,7 @@ inline JSCFunctionListEntry function_entry(const char* name, uint8_t length, JSC
 
 // An accessor made on first use, getter and setter told apart from others of
 // the same functions by `magic`.
-inline JSCFunctionListEntry accessor_entry(const char* name,
+constexpr JSCFunctionListEntry accessor_entry(const char* name,
                                            JSValue (*getter)(JSContext*, JSValueConst, int),
                                            JSValue (*setter)(JSContext*, JSValueConst, JSValueConst, int),
                                            int16_t magic, uint8_t flags = JS_PROP_CONFIGURABLE) {
@@ -196,7 +196,7 @@ inline JSCFunctionListEntry accessor_entry(const char* name,
   return e;
 }
 
-inline JSCFunctionListEntry string_entry(const char* name, const char* value, uint8_t flags = JS_PROP_CONFIGURABLE) {
+constexpr JSCFunctionListEntry string_entry(const char* name, const char* value, uint8_t flags = JS_PROP_CONFIGURABLE) {
   JSCFunctionListEntry e{};
   e.name = name;
   e.prop_flags = flags;

@@ -58,10 +58,10 @@ struct ProcessListener {
   bool once = false;
 };
 
-struct SmallBlocks;
+struct EngineHeap;
 
 struct Runtime {
-  SmallBlocks* heap = nullptr;  // the engine's small blocks; outlives `engine`
+  EngineHeap* heap = nullptr;  // the engine's memory; outlives `engine`
   JSRuntime* engine = nullptr;
   JSContext* context = nullptr;
 

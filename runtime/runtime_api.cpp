@@ -27,6 +27,9 @@ namespace {
 // that runs between its checks (native functions, the inspector, the C
 // library); a thread with a small stack keeps half of it.
 constexpr size_t kStackMargin = 512 * 1024;
+// Below half of the memory of the smallest machine a script runtime runs on.
+constexpr size_t kLimitBeforeLookingUp = 32 * 1024 * 1024;
+
 // When the stack is unlimited, as much as the programs reserve.
 constexpr size_t kDefaultStack = 8 * 1024 * 1024;
 
@@ -41,7 +44,9 @@ size_t engine_stack_limit() {
 Runtime& runtime_of(JSContext* ctx) { return *static_cast<Runtime*>(JS_GetContextOpaque(ctx)); }
 
 void set_memory_limit(RuntimeHandle handle, size_t bytes) {
-  JS_SetMemoryLimit(static_cast<Runtime*>(handle)->engine, bytes);
+  auto* r = static_cast<Runtime*>(handle);
+  r->heap->find_limit = nullptr;
+  JS_SetMemoryLimit(r->engine, bytes);
 }
 
 namespace {
@@ -71,12 +76,15 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
   if (!r) return nullptr;
   try {
     r->heap = new_engine_heap();
-    r->engine = JS_NewRuntime2(&kEngineMemoryFunctions, r->heap);
+    r->engine = r->heap ? JS_NewRuntime2(&kEngineMemoryFunctions, r->heap) : nullptr;
     if (!r->engine) {
       destroy(r);
       return nullptr;
     }
-    JS_SetMemoryLimit(r->engine, default_memory_limit(host_memory_facts()));
+    // The machine's memory is looked up only when a script's heap grows past
+    // what any machine that runs us can give it.
+    JS_SetMemoryLimit(r->engine, kLimitBeforeLookingUp);
+    r->heap->find_limit = [] { return default_memory_limit(host_memory_facts()); };
     r->context = JS_NewContext(r->engine);
     if (!r->context) {
       destroy(r);

@@ -21,8 +21,10 @@ std::atomic<Leaf*> small_blocks_detail::chunk_map[size_t{1} << kTopBits];
 
 namespace {
 
-// Chunks are cut from segments of about a mebibyte taken from malloc.
-constexpr size_t kSegmentChunks = 16;
+// Chunks are cut from segments of about two mebibytes taken from malloc: a
+// start-up touches some thirty size classes, a chunk each, and one segment
+// holds them all (each segment is a mapping to make and to undo).
+constexpr size_t kSegmentChunks = 32;
 constexpr size_t kChunkHeader = (sizeof(Chunk) + 15) & ~size_t{15};
 
 size_t class_size(unsigned c) { return c < 32 ? (c + 1) * size_t{16} : 512 + (c - 31) * size_t{32}; }
