@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "huge_pages.h"
 #include "libuv_mutex.h"
 
 namespace norv {
@@ -24,6 +25,7 @@ std::unordered_map<const void*, std::size_t>& table() {
 void* allocate_noted_block(std::uint32_t size) {
   void* block = std::malloc(size ? size : 1);
   if (!block) return nullptr;
+  if (size >= kHugePageWorthy) prefer_huge_pages(block, size);
   try {
     LibuvLock hold(table_lock());
     // A block freed without being handed back leaves its entry; the address

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "huge_pages.h"
 #include "small_blocks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,16 +29,21 @@ EngineHeap* engine_heap_of(const JSMallocState* s) { return static_cast<EngineHe
 
 SmallBlocks* heap_of(const JSMallocState* s) { return engine_heap_of(s)->blocks; }
 
-bool allowed(JSMallocState* s, size_t request, size_t growth) {
-  size_t after = s->malloc_size + growth;
-  if (after < s->malloc_size) return false;  // wrapped
-  if (after <= s->malloc_limit) return true;
+// Past the limit first set: the limit found then, or the reserve.
+[[gnu::noinline]] bool allowed_past_limit(JSMallocState* s, size_t request, size_t after) {
   if (size_t (*find)() = engine_heap_of(s)->find_limit) {
     engine_heap_of(s)->find_limit = nullptr;
     s->malloc_limit = find();
     if (after <= s->malloc_limit) return true;
   }
   return request <= kSmall && after - s->malloc_limit <= kReserve;
+}
+
+inline bool allowed(JSMallocState* s, size_t request, size_t growth) {
+  size_t after = s->malloc_size + growth;
+  if (after < s->malloc_size) return false;  // wrapped
+  if (after <= s->malloc_limit) return true;
+  return allowed_past_limit(s, request, after);
 }
 
 unsigned char* base_of(void* ptr) { return static_cast<unsigned char*>(ptr) - kHeader; }
@@ -52,6 +58,7 @@ void* malloc_block(JSMallocState* s, size_t size) {
   if (size > SIZE_MAX - kHeader || !allowed(s, size, size + kHeader)) return nullptr;
   auto* base = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (!base) return nullptr;
+  if (size >= kHugePageWorthy) prefer_huge_pages(base, size + kHeader);
   std::memcpy(base, &size, sizeof size);
   s->malloc_count++;
   s->malloc_size += size + kHeader;
@@ -107,6 +114,7 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
   if (size > SIZE_MAX - kHeader || (size > old && !allowed(s, size, size - old))) return nullptr;
   auto* base = static_cast<unsigned char*>(std::realloc(base_of(ptr), size + kHeader));
   if (!base) return nullptr;
+  if (size >= kHugePageWorthy && old < kHugePageWorthy) prefer_huge_pages(base, size + kHeader);
   std::memcpy(base, &size, sizeof size);
   s->malloc_size = s->malloc_size - old + size;
   return base + kHeader;
