@@ -5,6 +5,7 @@
 
 #include "embedded_js.h"
 #include "js_value.h"
+#include "lazy_intrinsics.h"
 #include "runtime.h"
 
 namespace norv {
@@ -275,6 +276,8 @@ JSValue builtin_binding(JSContext* ctx, std::string_view name) {
     if (found != r.builtin_bindings.end()) return JS_DupValue(ctx, found->second);
     const BuiltinModule* entry = find_builtin(name);
     if (!entry || !entry->native_init) return throw_error(ctx, "No such binding: " + key);
+    // Bindings make buffers and arrays through the engine's C functions.
+    make_all_intrinsics(ctx);
     Value binding = take(ctx, entry->native_init(ctx));
     r.builtin_bindings.emplace(key, binding.dup());
     return binding.release();

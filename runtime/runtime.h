@@ -66,6 +66,7 @@ struct Runtime {
   JSContext* context = nullptr;
 
   Primordials primordials;  // the engine's originals, captured before any script runs
+  unsigned intrinsics_made = 0;  // the lazily made intrinsics made so far, a bit each
 
   ModuleSource source;  // packed or loose, chosen once at start
   FileView files;  // the app's files, as module lookup sees them

@@ -12,6 +12,7 @@
 #include "error_message.h"
 #include "event_loop.h"
 #include "host_system.h"
+#include "lazy_intrinsics.h"
 #include "memory_limit.h"
 #include "module_loader.h"
 #include "norv_runtime.h"
@@ -85,7 +86,7 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
     // what any machine that runs us can give it.
     JS_SetMemoryLimit(r->engine, kLimitBeforeLookingUp);
     r->heap->find_limit = [] { return default_memory_limit(host_memory_facts()); };
-    r->context = JS_NewContext(r->engine);
+    r->context = new_context(r->engine);
     if (!r->context) {
       destroy(r);
       return nullptr;
