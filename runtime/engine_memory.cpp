@@ -21,6 +21,9 @@ namespace {
 
 // A block from malloc starts with its size; 16 bytes keep malloc's alignment.
 constexpr size_t kHeader = 16;
+// A start's few hundred blocks fit in a few pages of malloc's, where a size
+// class each would touch a page each: small blocks start after this many bytes.
+constexpr size_t kMallocFirst = 256 * 1024;
 // Past the limit, allocations up to kSmall bytes may use up to kReserve more.
 constexpr size_t kSmall = 4096;
 constexpr size_t kReserve = 256 * 1024;
@@ -66,8 +69,11 @@ void* malloc_block(JSMallocState* s, size_t size) {
 }
 
 void* engine_malloc(JSMallocState* s, size_t size) {
-  SmallBlocks* heap = heap_of(s);
-  if (heap && size <= kLargestSmallBlock) {
+  EngineHeap* engine = engine_heap_of(s);
+  SmallBlocks* heap = engine->blocks;
+  if (heap && size <= kLargestSmallBlock && engine->malloc_first > 0) {
+    engine->malloc_first = engine->malloc_first > size ? engine->malloc_first - size : 0;
+  } else if (heap && size <= kLargestSmallBlock) {
     size_t block_size = small_block_size_for(size);
     if (!allowed(s, size, block_size)) return nullptr;
     if (void* block = take_small_block(*heap, size)) {
@@ -133,7 +139,10 @@ const JSMallocFunctions kEngineMemoryFunctions = {engine_malloc, engine_free, en
 EngineHeap* new_engine_heap() {
   auto* heap = new (std::nothrow) EngineHeap;
 #ifndef NORV_PLAIN_MALLOC
-  if (heap) heap->blocks = new_small_blocks();
+  if (heap) {
+    heap->blocks = new_small_blocks();
+    heap->malloc_first = kMallocFirst;
+  }
 #endif
   return heap;
 }

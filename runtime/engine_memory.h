@@ -16,6 +16,9 @@ struct EngineHeap {
   // every block is malloc's and checked; or when they cannot be had) makes
   // every block come from malloc.
   SmallBlocks* blocks = nullptr;
+  // Bytes of small requests still to be served by malloc before `blocks` are
+  // used: a run that stays small never pays a page for each size class.
+  size_t malloc_first = 0;
   // Finding the machine's memory takes system calls that most scripts never
   // need: the limit first set may stand in until it is reached, and then the
   // one this gives holds from there on (asked once).

@@ -137,6 +137,31 @@ TEST_P(State, PastTheLimitOnlySmallBlocksUseTheReserve) {
   EXPECT_EQ(s.malloc_size, 0u);
 }
 
+TEST_P(State, SmallRequestsGoToMallocUntilTheirShareIsUsedUp) {
+  engine.malloc_first = 1000;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 30; ++i) {
+    void* p = f.js_malloc(&s, 100);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, i, 100);
+    blocks.push_back(p);
+  }
+  // Ten requests of 100 bytes use up the 1,000; the rest are small blocks where there are any.
+  for (size_t i = 0; i < blocks.size(); ++i)
+    EXPECT_EQ(small_block_size(blocks[i]) != 0, heap != nullptr && i >= 10) << i;
+  EXPECT_EQ(engine.malloc_first, heap ? 0u : 1000u);
+  // Both kinds grow, shrink and go back alike.
+  blocks[0] = f.js_realloc(&s, blocks[0], 700);
+  blocks[20] = f.js_realloc(&s, blocks[20], 700);
+  ASSERT_NE(blocks[0], nullptr);
+  ASSERT_NE(blocks[20], nullptr);
+  EXPECT_TRUE(filled(blocks[0], 100, 0));
+  EXPECT_TRUE(filled(blocks[20], 100, 20));
+  for (void* p : blocks) f.js_free(&s, p);
+  EXPECT_EQ(s.malloc_size, 0u);
+  EXPECT_EQ(s.malloc_count, 0u);
+}
+
 TEST_P(State, AStandInLimitGivesWayToTheOneFoundWhenReached) {
   static size_t found;
   struct Case {
