@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kHeader = 16;
 // A start's few hundred blocks fit in a few pages of malloc's, where a size
 // class each would touch a page each: small blocks start after this many bytes.
-constexpr size_t kMallocFirst = 256 * 1024;
+constexpr size_t kMallocFirst = 128 * 1024;
 // Past the limit, allocations up to kSmall bytes may use up to kReserve more.
 constexpr size_t kSmall = 4096;
 constexpr size_t kReserve = 256 * 1024;
