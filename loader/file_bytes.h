@@ -17,6 +17,12 @@ std::int64_t file_size(std::FILE* file);
 // offset outside it. Leaves the file positioned after the bytes read.
 std::string read_bytes_at(std::FILE* file, std::int64_t offset, std::size_t count);
 
+// Reads up to `count` bytes at `offset` into `into`; says how many it read
+// (fewer where the file ends). The stream's position is not to be relied on
+// afterwards (read_at_posix.cpp reads the file without it, read_at_win32.cpp
+// through it).
+std::size_t read_at(std::FILE* file, std::int64_t offset, char* into, std::size_t count);
+
 // Moves to `offset`; false when the file cannot go there.
 bool seek_to(std::FILE* file, std::int64_t offset);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "module_index.h"
 
@@ -17,6 +18,10 @@ struct LoaderContext {
   std::FILE* file = nullptr;
   // Start of the module index: sources end before it.
   std::int64_t index_offset = 0;
+  // The stretch of sources read last: an app's many small modules lie side by
+  // side, and one read serves the next ones too.
+  std::string window;
+  std::int64_t window_offset = -1;
 };
 
 // The runtime's ModuleProvider: `user` is a LoaderContext. Returns the named

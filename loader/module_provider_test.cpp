@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include "scratch_folder.h"
@@ -79,6 +80,24 @@ TEST_F(ModuleProvider, SourcesKeepTheirBytes) {
   const Buffer app = provide("/app");
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(std::string(app.get(), 7), source + '\0');
+}
+
+TEST_F(ModuleProvider, ServesSourcesOfEverySizeInAnyOrder) {
+  // Sizes around what one read of the file takes in: side by side, across its
+  // edge, larger than it, and requested backwards and out of order.
+  std::vector<testing::TestModule> sources;
+  const std::size_t sizes[] = {30000, 30000, 30000, 5, 70000, 1, 65536, 65537, 0, 12};
+  for (std::size_t i = 0; i < std::size(sizes); ++i)
+    sources.push_back({"/m" + std::to_string(i), std::string(sizes[i], static_cast<char>('a' + i))});
+  open(make_archive(kLoader, sources));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      const auto& [name, source] = sources[round == 0 ? sources.size() - 1 - k : (k * 7) % sources.size()];
+      const Buffer got = provide(name);
+      ASSERT_NE(got, nullptr) << name;
+      EXPECT_EQ(std::string(got.get(), source.size() + 1), source + '\0') << name;
+    }
+  }
 }
 
 TEST_F(ModuleProvider, LooksNamesUpByteForByte) {
