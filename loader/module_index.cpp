@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "archive_end.h"
 #include "failure.h"
@@ -32,19 +31,6 @@ std::int32_t next_le32(IndexBytes& in) {
   in.position += available;
   if (available < 4) in.failed = true;
   return decode_le32(number);
-}
-
-struct IndexEntry {
-  std::string_view name;
-  ModuleLocation location;
-};
-
-// Builds the table in index order: of entries with the same name, the first one wins.
-ModuleTable make_table(const std::vector<IndexEntry>& entries) {
-  ModuleTable table;
-  table.reserve(entries.size());
-  for (const IndexEntry& entry : entries) table.emplace(std::string(entry.name), entry.location);
-  return table;
 }
 
 std::int32_t le32_at(const std::string& bytes, std::size_t at) {
@@ -84,15 +70,18 @@ ArchiveIndex read_module_index(std::FILE* in) {
   // Reads are not checked one by one: a read past the end leaves zeros, and
   // the entries read that way still go into the table.
   const std::int32_t count = next_le32(bytes);
-  std::vector<IndexEntry> entries;
+  // Each entry takes at least twelve bytes: a damaged count cannot make the
+  // table reserve more than the index could hold.
+  index.table.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
+                                            bytes.bytes.size() / 12 + 1));
   for (std::int32_t i = 0; i < count; ++i) {
     // Once a read has failed, every later entry reads as the same empty entry
     // (offset 0, size 0, no name): take it once and stop.
     const bool failed_before = bytes.failed;
 
-    IndexEntry entry;
-    entry.location.offset = next_le32(bytes);
-    entry.location.size = next_le32(bytes);
+    ModuleLocation location;
+    location.offset = next_le32(bytes);
+    location.size = next_le32(bytes);
     const std::int32_t name_length = next_le32(bytes);
 
     // A length beyond the end of the file can only come from a damaged index;
@@ -105,16 +94,16 @@ ArchiveIndex read_module_index(std::FILE* in) {
       // its own length error, which is what the loader reports.
       (void)std::string(static_cast<std::string::size_type>(name_length), '\0');
     }
-    entry.name = std::string_view(bytes.bytes).substr(bytes.position,
-                                                      static_cast<std::size_t>(name_length));
-    bytes.position += entry.name.size();
+    const std::string_view name = std::string_view(bytes.bytes).substr(bytes.position,
+                                                                      static_cast<std::size_t>(name_length));
+    bytes.position += name.size();
 
-    if (i == 0) index.run_name = std::string(entry.name).substr(1);
-    entries.push_back(entry);
+    if (i == 0) index.run_name = std::string(name).substr(1);
+    // In index order: of entries with the same name, the first one wins.
+    index.table.emplace(name, location);
 
     if (failed_before) break;
   }
-  index.table = make_table(entries);
   // Where reading the file entry by entry would have stopped.
   seek_to(in, index.index_offset + static_cast<std::int64_t>(bytes.position));
   return index;
