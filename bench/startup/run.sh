@@ -64,16 +64,29 @@ for app in hello modules big cpu; do
   done
 done
 
-hyperfine -N --warmup 10 --runs "${HELLO_RUNS:-300}" \
+# hyperfine's summary, then each command's median and tenth percentile: the
+# targets are medians, and on a shared machine the low percentiles are the
+# steadier figure.
+side_by_side() {  # label runs warmup hyperfine-arguments...
+  label=$1 runs=$2 warmup=$3; shift 3
+  hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "$work/$label.json" "$@"
+  python3 - "$work/$label.json" <<'PY'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    t = sorted(r["times"])
+    print("  %-18s median %9.3f ms   p10 %9.3f ms" % (r["command"], r["median"] * 1e3, t[len(t) // 10] * 1e3))
+PY
+}
+side_by_side hello "${HELLO_RUNS:-300}" 10 \
   -n "norv" "$work/hello_norv" -n "norv --bytecode" "$work/hello_norv_bc" \
   -n "qjs" "$qjs $work/apps/hello/app.js" -n "qjsc" "$work/hello_qjsc"
-hyperfine -N --warmup 3 --runs "${MODULE_RUNS:-40}" \
+side_by_side modules "${MODULE_RUNS:-40}" 3 \
   -n "norv" "$work/modules_norv" -n "norv --bytecode" "$work/modules_norv_bc" \
   -n "qjs" "$qjs --module $work/apps/modules_esm/app.js" -n "qjsc" "$work/modules_qjsc"
-hyperfine -N --warmup 1 --runs "${BIG_RUNS:-5}" \
+side_by_side big "${BIG_RUNS:-5}" 1 \
   -n "norv" "$work/big_norv" -n "norv --bytecode" "$work/big_norv_bc" \
   -n "qjs" "$qjs --module $work/apps/big/app.js" -n "qjsc" "$work/big_qjsc"
-hyperfine -N --warmup 2 --runs "${CPU_RUNS:-10}" \
+side_by_side cpu "${CPU_RUNS:-10}" 2 \
   -n "norv" "$work/cpu_norv" -n "qjs" "$qjs $work/apps/cpu/app.js" -n "qjsc" "$work/cpu_qjsc"
 
 echo "peak RSS, 20 MiB module (KiB):"
