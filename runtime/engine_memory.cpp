@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "huge_pages.h"
 #include "small_blocks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -61,7 +60,6 @@ void* malloc_block(JSMallocState* s, size_t size) {
   if (size > SIZE_MAX - kHeader || !allowed(s, size, size + kHeader)) return nullptr;
   auto* base = static_cast<unsigned char*>(std::malloc(size + kHeader));
   if (!base) return nullptr;
-  if (size >= kHugePageWorthy) prefer_huge_pages(base, size + kHeader);
   std::memcpy(base, &size, sizeof size);
   s->malloc_count++;
   s->malloc_size += size + kHeader;
@@ -120,7 +118,6 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
   if (size > SIZE_MAX - kHeader || (size > old && !allowed(s, size, size - old))) return nullptr;
   auto* base = static_cast<unsigned char*>(std::realloc(base_of(ptr), size + kHeader));
   if (!base) return nullptr;
-  if (size >= kHugePageWorthy && old < kHugePageWorthy) prefer_huge_pages(base, size + kHeader);
   std::memcpy(base, &size, sizeof size);
   s->malloc_size = s->malloc_size - old + size;
   return base + kHeader;

@@ -1,6 +1,7 @@
 // Big blocks filled at once (a packed module's bytecode, a large source) take
 // a page fault for every 4 KiB page they touch; backed by huge pages, where the
-// system offers them, they take one for every 2 MiB.
+// system offers them, they take one for every 2 MiB. Only for blocks written
+// whole: a block that fills slowly (a growing array) would hold more memory.
 #pragma once
 
 #include <cstddef>
