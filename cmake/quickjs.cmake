@@ -98,6 +98,131 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
             return 0;
         }
     }" quickjs_c "${quickjs_c}")
+# Another: the engine finds a loaded module by walking the list of all of
+# them, once for every import, which is quadratic over an app of many modules.
+# An index of the list by name atom, kept in step with it, makes that a hash
+# probe. The list stays the record: the index is rebuilt from it when it grows,
+# and without an index (its memory refused) the walk is done as before. Chains
+# keep the list's order, so the first module of a name is still the one found.
+function(quickjs_patch anchor replacement what)
+  string(FIND "${quickjs_c}" "${anchor}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "quickjs.c: the place for ${what} was not found")
+  endif()
+  string(REPLACE "${anchor}" "${replacement}" patched "${quickjs_c}")
+  set(quickjs_c "${patched}" PARENT_SCOPE)
+endfunction()
+quickjs_patch("struct JSModuleDef {
+    JSRefCountHeader header; /* must come first, 32-bit */
+    JSAtom module_name;
+    struct list_head link;
+" "struct JSModuleDef {
+    JSRefCountHeader header; /* must come first, 32-bit */
+    JSAtom module_name;
+    struct list_head link;
+    struct JSModuleDef *hash_next; /* next of the same bucket of ctx->module_hash */
+" "the module index")
+quickjs_patch("    struct list_head loaded_modules; /* list of JSModuleDef.link */
+" "    struct list_head loaded_modules; /* list of JSModuleDef.link */
+    /* loaded_modules by name atom; NULL: not made, walk the list */
+    struct JSModuleDef **module_hash;
+    uint32_t module_hash_bits, module_hash_count;
+" "the module index")
+quickjs_patch("/* 'name' is freed */
+static JSModuleDef *js_new_module_def(JSContext *ctx, JSAtom name)
+{" "static inline uint32_t js_module_hash_of(JSAtom name, uint32_t bits)
+{
+    return (uint32_t)(name * 0x9E3779B1u) >> (32 - bits);
+}
+
+/* appended, so that a bucket lists its modules in the list's order */
+static void js_module_hash_add(JSContext *ctx, JSModuleDef *m)
+{
+    JSModuleDef **pm = &ctx->module_hash[js_module_hash_of(m->module_name, ctx->module_hash_bits)];
+    while (*pm)
+        pm = &(*pm)->hash_next;
+    m->hash_next = NULL;
+    *pm = m;
+}
+
+/* 'm' is already on ctx->loaded_modules */
+static void js_module_hash_insert(JSContext *ctx, JSModuleDef *m)
+{
+    ctx->module_hash_count++;
+    if (!ctx->module_hash || ctx->module_hash_count > (1u << ctx->module_hash_bits)) {
+        uint32_t bits = ctx->module_hash ? ctx->module_hash_bits + 1 : 6;
+        JSModuleDef **table = js_mallocz_rt(ctx->rt, sizeof(table[0]) << bits);
+        if (table) {
+            struct list_head *el;
+            if (ctx->module_hash)
+                js_free_rt(ctx->rt, ctx->module_hash);
+            ctx->module_hash = table;
+            ctx->module_hash_bits = bits;
+            list_for_each(el, &ctx->loaded_modules)
+                js_module_hash_add(ctx, list_entry(el, JSModuleDef, link));
+            return;
+        }
+        if (!ctx->module_hash)
+            return;
+        /* no bigger table: longer chains */
+    }
+    js_module_hash_add(ctx, m);
+}
+
+static void js_module_hash_remove(JSContext *ctx, JSModuleDef *m)
+{
+    JSModuleDef **pm;
+    ctx->module_hash_count--;
+    if (!ctx->module_hash)
+        return;
+    pm = &ctx->module_hash[js_module_hash_of(m->module_name, ctx->module_hash_bits)];
+    while (*pm && *pm != m)
+        pm = &(*pm)->hash_next;
+    if (*pm)
+        *pm = m->hash_next;
+}
+
+/* 'name' is freed */
+static JSModuleDef *js_new_module_def(JSContext *ctx, JSAtom name)
+{" "the module index")
+quickjs_patch("    list_add_tail(&m->link, &ctx->loaded_modules);
+    return m;
+}" "    list_add_tail(&m->link, &ctx->loaded_modules);
+    js_module_hash_insert(ctx, m);
+    return m;
+}" "the module index")
+quickjs_patch("    list_del(&m->link);
+    js_free(ctx, m);
+}" "    js_module_hash_remove(ctx, m);
+    list_del(&m->link);
+    js_free(ctx, m);
+}" "the module index")
+quickjs_patch("    js_free_modules(ctx, JS_FREE_MODULE_ALL);
+" "    js_free_modules(ctx, JS_FREE_MODULE_ALL);
+    if (ctx->module_hash)
+        js_free_rt(ctx->rt, ctx->module_hash);
+    ctx->module_hash = NULL;
+" "the module index")
+quickjs_patch("    /* first look at the loaded modules */
+    list_for_each(el, &ctx->loaded_modules) {
+        m = list_entry(el, JSModuleDef, link);
+        if (m->module_name == name)
+            return m;
+    }
+    return NULL;" "    if (ctx->module_hash) {
+        for (m = ctx->module_hash[js_module_hash_of(name, ctx->module_hash_bits)]; m; m = m->hash_next) {
+            if (m->module_name == name)
+                return m;
+        }
+        return NULL;
+    }
+    /* first look at the loaded modules */
+    list_for_each(el, &ctx->loaded_modules) {
+        m = list_entry(el, JSModuleDef, link);
+        if (m->module_name == name)
+            return m;
+    }
+    return NULL;" "the module index")
 # A third, for size: the engine's internal functions that the benchmarks and
 # behaviour tests never run, or run for next to nothing, callees included
 # (quickjs_cold_functions.txt, made by bench/engine/cold_functions.sh), are
