@@ -25,42 +25,31 @@ void free_source(char* block) { std::free(block); }
 
 std::string real_path(const Runtime& r, const std::string& name) { return module_script_path(r.source, name); }
 
-// The bytes of the file `name`: taken from what a lookup already fetched, or read.
-SourceText fetch(Runtime& r, const std::string& name) {
-  auto fetched = r.fetched.find(name);
-  if (fetched != r.fetched.end()) {
-    SourceText out{fetched->second, std::strlen(fetched->second)};
-    r.fetched.erase(fetched);
-    return out;
-  }
-  return read_module(r.source, name);
-}
-
-ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode = {});
+ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode = {}, SourceText source = {});
 
 bool is_file(Runtime& r, const std::string& name) {
   if (!r.source.packed) return module_file_exists(r.source, name);
   // An archive does not change during a run: what was found or missed once stays so.
-  if (r.modules.count(name) || r.fetched.count(name)) return true;
+  if (r.modules.count(name)) return true;
   if (r.missing.count(name)) return false;
-  // A module with bytecode was packed with its source, which is then read only
-  // if needed. A file found is the file a lookup gives: its module is made now.
+  // A file found is the file a lookup gives: its module is made now, from its
+  // bytecode (a module with bytecode was packed with its source, which is then
+  // read only if needed) or from the source just read.
   SourceText bytecode = read_module_bytecode(r.source, name);
   if (bytecode.block) return find_module(r, name, bytecode) != nullptr;
-  SourceText s = fetch(r, name);
+  SourceText s = read_module(r.source, name);
   if (!s.block) {
     r.missing.insert(name);
     return false;
   }
-  r.fetched.emplace(name, s.block);
-  return true;
+  return find_module(r, name, {}, s) != nullptr;
 }
 
 const PackageJson* package_json(Runtime& r, const std::string& folder) {
   auto found = r.packages.find(folder);
   if (found != r.packages.end()) return found->second.parsed.get();
   PackageEntry entry;
-  SourceText s = fetch(r, (folder == "/" ? "" : folder) + "/package.json");
+  SourceText s = read_module(r.source, (folder == "/" ? "" : folder) + "/package.json");
   if (s.block) {
     entry.parsed = std::make_unique<PackageJson>(parse_package_json(std::string_view(s.block, s.size)));
     free_source(s.block);
@@ -80,16 +69,21 @@ void release_bytecode(ModuleRecord& m) {
   m.bytecode = {};
 }
 
-// Reads the module's source (again, when it ran before); false when it is gone.
-bool load_source(Runtime& r, ModuleRecord& m) {
-  release_source(m);
-  SourceText s = fetch(r, m.name);
-  if (!s.block) return false;
+// Keeps `s` as the module's source.
+void take_source(ModuleRecord& m, SourceText s) {
   std::string_view text(s.block, s.size);
   // Editors on Windows start files with a byte order mark; Node ignores it.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   m.source_block = s.block;
   m.source = text;
+}
+
+// Reads the module's source (again, when it ran before); false when it is gone.
+bool load_source(Runtime& r, ModuleRecord& m) {
+  release_source(m);
+  SourceText s = read_module(r.source, m.name);
+  if (!s.block) return false;
+  take_source(m, s);
   return true;
 }
 
@@ -147,19 +141,23 @@ JSValue read_bytecode(JSContext* ctx, ModuleRecord& m) {
 }
 
 // The module in the file `name`, reading it the first time; null when there is
-// no such file. `bytecode`: its bytecode entry, when a lookup read it already.
-ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode) {
+// no such file. `bytecode` and `source`: its bytecode entry or its source, when
+// a lookup read them already.
+ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode, SourceText source) {
   auto found = r.modules.find(name);
   if (found != r.modules.end()) {
     free_source(bytecode.block);
+    free_source(source.block);
     return found->second.get();
   }
   auto record = std::make_unique<ModuleRecord>();
   record->name = name;
   record->file_name = module_file_name(r.source, name);
-  // A source a lookup fetched says there was no bytecode entry.
-  SourceText entry = bytecode.block || r.fetched.count(name) ? bytecode : read_module_bytecode(r.source, name);
-  if (!entry.block && !load_source(r, *record)) {
+  // A source a lookup read says there was no bytecode entry.
+  SourceText entry = bytecode.block || source.block ? bytecode : read_module_bytecode(r.source, name);
+  if (source.block) {
+    take_source(*record, source);
+  } else if (!entry.block && !load_source(r, *record)) {
     r.missing.insert(name);
     return nullptr;
   }
@@ -956,8 +954,6 @@ void free_modules(Runtime& r) {
     release_source(*m);
     release_bytecode(*m);
   }
-  for (auto& [name, block] : r.fetched) free_source(block);
-  r.fetched.clear();
   JS_FreeValue(r.context, r.require_cache);
   r.require_cache = JS_UNDEFINED;
   if (JS_IsObject(r.require_prototype))

@@ -52,15 +52,19 @@ SourceText ask_entry(const ModuleSource& source, const std::string& asked) {
 }
 
 SourceText ask_provider(const ModuleSource& source, std::string_view name) {
-  std::string asked = source.root;
+  std::string asked;
+  asked.reserve(source.root.size() + name.size());
+  asked += source.root;
   asked += name.substr(1);
   return ask_entry(source, asked);
 }
 
-std::optional<std::string> archive_name(const std::string& name) {
+// The archive's name for the module file `name`: ".js" modules are packed
+// without their extension; empty for a name no module has.
+std::string_view archive_name(std::string_view name) {
   if (name.ends_with(".js")) return name.substr(0, name.size() - 3);
   if (name.ends_with(".json") || name.ends_with(".cjs") || name.ends_with(".mjs")) return name;
-  return std::nullopt;
+  return {};
 }
 
 std::string with_separator(std::string folder) {
@@ -185,9 +189,9 @@ std::string main_looked_for(const ModuleSource& source, const std::string& main_
 
 SourceText read_module(const ModuleSource& source, const std::string& name) {
   if (!source.packed) return read_file(module_script_path(source, name));
-  std::optional<std::string> archived = archive_name(name);
-  if (!archived) return {};
-  return ask_provider(source, *archived);
+  std::string_view archived = archive_name(name);
+  if (archived.empty()) return {};
+  return ask_provider(source, archived);
 }
 
 SourceText read_module_bytecode(ModuleSource& source, const std::string& name) {
@@ -220,7 +224,10 @@ std::string module_file_name(const ModuleSource& source, const std::string& name
 }
 
 std::string module_script_path(const ModuleSource& source, const std::string& name) {
-  std::string path = source.app_folder + name.substr(1);
+  std::string path;
+  path.reserve(source.app_folder.size() + name.size());
+  path += source.app_folder;
+  path.append(name, 1);
   // Windows paths read with one kind of separator, as Node shows them there.
   if (backslash_separates() && source.app_folder.find('\\') != std::string::npos)
     for (size_t i = source.app_folder.size(); i < path.size(); ++i)

@@ -73,8 +73,6 @@ struct Runtime {
   std::unordered_map<std::string, std::unique_ptr<ModuleRecord>> modules;  // by name
   std::unordered_map<std::string, ModuleRecord*> modules_by_file;
   std::unordered_set<std::string> missing;
-  // Provider mode: sources fetched while looking for a file, until a module takes them.
-  std::unordered_map<std::string, char*> fetched;
   std::unordered_map<std::string, PackageEntry> packages;  // by folder
   std::unordered_map<std::string, ModuleFormat> js_formats;  // of the ".js" files, by folder
   JSValue require_cache = JS_UNDEFINED;  // require.cache: path -> module object
