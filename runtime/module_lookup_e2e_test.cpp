@@ -229,5 +229,67 @@ TEST_F(ModuleLookup, LooseAndPackedAsNodeFindsThem) {
   }
 }
 
+// Enough ES modules that the engine's index of loaded modules grows several
+// times, and imports that fail after some of their graph was loaded, which the
+// engine then forgets: each module must still be found as the one instance.
+TEST_F(ModuleLookup, EveryModuleStaysOneInstanceAcrossManyAndFailedImports) {
+  const std::string root = root_.string();
+  fs::copy_file(NORV_RUNTIME_PATH, root_ / fs::path(NORV_RUNTIME_PATH).filename());
+  std::string main =
+      "globalThis.loads = {};\n"
+      "const seen = [];\n";
+  for (int i = 0; i < 300; ++i) {
+    write_file(root_ / ("many/m" + std::to_string(i) + ".mjs"),
+               "import shared from './shared.mjs';\n"
+               "globalThis.loads.m" + std::to_string(i) + " = (globalThis.loads.m" + std::to_string(i) +
+                   " || 0) + 1;\nexport default shared;\n");
+    main += "seen.push((await import('./many/m" + std::to_string(i) + ".mjs')).default);\n";
+  }
+  write_file(root_ / "many/shared.mjs", "globalThis.loads.shared = (globalThis.loads.shared || 0) + 1;\n"
+                                        "export default {};\n");
+  // broken.mjs loads m7 and leaf.mjs, then misses a file; bad.mjs does not
+  // compile, and the engine drops the module it had made for it: asking again
+  // must fail again, with nothing left of the first attempt.
+  write_file(root_ / "broken.mjs", "import './many/m7.mjs';\nimport './leaf.mjs';\nimport './missing.mjs';\n");
+  write_file(root_ / "bad.mjs", "import './leaf.mjs';\nexport const = 1;\n");
+  write_file(root_ / "leaf.mjs", "globalThis.loads.leaf = (globalThis.loads.leaf || 0) + 1;\nexport const n = 1;\n");
+  main +=
+      "console.log(seen.every((s) => s === seen[0]), Object.keys(globalThis.loads).length);\n"
+      "for (let i = 0; i < 2; ++i) {\n"
+      "  try { await import('./broken.mjs'); } catch (e) { console.log('broken', e.code); }\n"
+      "  try { await import('./bad.mjs'); } catch (e) { console.log('bad', e.name); }\n"
+      "}\n"
+      "const a = await import('./leaf.mjs'), b = await import('./leaf.mjs');\n"
+      "const again = await import('./many/m299.mjs');\n"
+      "console.log(a === b, again.default === seen[0], JSON.stringify(Object.values(globalThis.loads)\n"
+      "  .reduce((counts, n) => ({ ...counts, [n]: (counts[n] || 0) + 1 }), {})));\n";
+  write_file(root_ / "package.json", R"({"type": "module"})");
+  write_file(root_ / "main.js", main);
+  const std::string script = (root_ / "main.js").string();
+
+  test::ProcessResult loose = test::run_process(NORVW_PATH, {script}, {root, false});
+  EXPECT_EQ(loose.exit_code, 0) << loose.err;
+  EXPECT_EQ(loose.out,
+            "true 301\nbroken ERR_MODULE_NOT_FOUND\nbad SyntaxError\nbroken ERR_MODULE_NOT_FOUND\nbad SyntaxError\n"
+            "true true {\"1\":302}\n");
+
+  const fs::path packed = root_ / "packed";
+  test::ProcessResult pack =
+      test::run_process(NORV_WRAPPER_PATH, {"-l", NORV_LOADER_PATH, "--module-files", script, packed.string()});
+  ASSERT_EQ(pack.exit_code, 0) << pack.out << pack.err;
+  test::ProcessResult run = test::run_process(packed.string(), {}, {root, false});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, loose.out);
+
+  const std::string node = NORV_NODE_PATH;
+  if (node.empty()) {
+    std::printf("node is not installed: not compared with node\n");
+    return;
+  }
+  test::ProcessResult reference = test::run_process(node, {script}, {root, false});
+  ASSERT_EQ(reference.exit_code, 0) << reference.err;
+  EXPECT_EQ(loose.out, reference.out);
+}
+
 }  // namespace
 }  // namespace norv
