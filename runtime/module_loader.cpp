@@ -418,6 +418,7 @@ JSValue js_lazy_resolve(JSContext* ctx, JSValueConst this_value, int argc, JSVal
 
 // The own properties of a module object, in the order new_module_object gives them.
 constexpr const char* kModuleKeys[] = {"id", "path", "exports", "filename", "loaded", "children", "parent"};
+constexpr size_t kPathKey = 1, kExportsKey = 2, kFilenameKey = 3, kLoadedKey = 4, kChildrenKey = 5;
 
 // module.require(id): require as the module `this` would.
 JSValue js_module_require(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv) {
@@ -489,7 +490,7 @@ JSValue make_require(JSContext* ctx, const ModuleRecord& m) {
 }
 
 JSValue module_exports(JSContext* ctx, const ModuleRecord& m) {
-  return JS_GetPropertyStr(ctx, m.module_object, "exports");
+  return JS_GetProperty(ctx, m.module_object, runtime_of(ctx).module_keys[kExportsKey]);
 }
 
 void add_child(JSContext* ctx, JSValueConst parent, JSValueConst child) {
@@ -535,7 +536,7 @@ JSValue new_module_object(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent)
   if (is_main) JS_DefinePropertyValueStr(ctx, r.require_prototype, "main", JS_DupValue(ctx, module), JS_PROP_C_W_E);
   // A module loaded for the first time cannot be among its parent's children yet.
   if (parent && JS_IsObject(parent->module_object)) {
-    JSValue children = JS_GetPropertyStr(ctx, parent->module_object, "children");
+    JSValue children = JS_GetProperty(ctx, parent->module_object, r.module_keys[kChildrenKey]);
     if (JS_IsArray(ctx, children)) {
       JSValue length_value = JS_GetPropertyStr(ctx, children, "length");
       uint32_t length = 0;
@@ -602,7 +603,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
   if (m.format == ModuleFormat::Json) {
     JSValue value = parse_json(ctx, m);
     if (!JS_IsException(value)) {
-      JS_DefinePropertyValueStr(ctx, module, "exports", value, JS_PROP_C_W_E);
+      JS_DefinePropertyValue(ctx, module, r.module_keys[kExportsKey], value, JS_PROP_C_W_E);
       result = JS_UNDEFINED;
     }
     release_source(m);
@@ -635,8 +636,9 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
       JSValue require = make_require(ctx, m);
       if (!JS_IsException(require)) {
         JSValue exports = module_exports(ctx, m);
-        JSValue dirname = JS_NewString(ctx, path_folder(m.path).c_str());
-        JSValue filename = JS_NewString(ctx, m.path.c_str());
+        // The module object's own, just made: no script has run since.
+        JSValue dirname = JS_GetProperty(ctx, module, r.module_keys[kPathKey]);
+        JSValue filename = JS_GetProperty(ctx, module, r.module_keys[kFilenameKey]);
         JSValueConst args[] = {exports, require, module, filename, dirname};
         result = JS_Call(ctx, function, exports, 5, args);
         JS_FreeValue(ctx, filename);
@@ -657,7 +659,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
   }
   JS_FreeValue(ctx, result);
   m.state = ModuleRecord::State::Loaded;
-  JS_DefinePropertyValueStr(ctx, module, "loaded", JS_TRUE, JS_PROP_C_W_E);
+  JS_DefinePropertyValue(ctx, module, r.module_keys[kLoadedKey], JS_TRUE, JS_PROP_C_W_E);
   return module_exports(ctx, m);
 }
 
