@@ -25,7 +25,7 @@ void free_source(char* block) { std::free(block); }
 
 std::string real_path(const Runtime& r, const std::string& name) { return module_script_path(r.source, name); }
 
-ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode = {}, SourceText source = {});
+ModuleRecord* make_module(Runtime& r, const std::string& name, SourceText bytecode, SourceText source);
 
 bool is_file(Runtime& r, const std::string& name) {
   if (!r.source.packed) return module_file_exists(r.source, name);
@@ -36,13 +36,13 @@ bool is_file(Runtime& r, const std::string& name) {
   // bytecode (a module with bytecode was packed with its source, which is then
   // read only if needed) or from the source just read.
   SourceText bytecode = read_module_bytecode(r.source, name);
-  if (bytecode.block) return find_module(r, name, bytecode) != nullptr;
+  if (bytecode.block) return make_module(r, name, bytecode, {}) != nullptr;
   SourceText s = read_module(r.source, name);
   if (!s.block) {
     r.missing.insert(name);
     return false;
   }
-  return find_module(r, name, {}, s) != nullptr;
+  return make_module(r, name, {}, s) != nullptr;
 }
 
 const PackageJson* package_json(Runtime& r, const std::string& folder) {
@@ -140,16 +140,10 @@ JSValue read_bytecode(JSContext* ctx, ModuleRecord& m) {
   return value;
 }
 
-// The module in the file `name`, reading it the first time; null when there is
-// no such file. `bytecode` and `source`: its bytecode entry or its source, when
-// a lookup read them already.
-ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText bytecode, SourceText source) {
-  auto found = r.modules.find(name);
-  if (found != r.modules.end()) {
-    free_source(bytecode.block);
-    free_source(source.block);
-    return found->second.get();
-  }
+// The module in the file `name`, not made before, reading it; null when there
+// is no such file. `bytecode` and `source`: its bytecode entry or its source,
+// when a lookup read them already.
+ModuleRecord* make_module(Runtime& r, const std::string& name, SourceText bytecode, SourceText source) {
   auto record = std::make_unique<ModuleRecord>();
   record->name = name;
   record->file_name = module_file_name(r.source, name);
@@ -177,6 +171,13 @@ ModuleRecord* find_module(Runtime& r, const std::string& name, SourceText byteco
   r.modules_by_file.emplace(m->file_name, m);
   r.modules.emplace(name, std::move(record));
   return m;
+}
+
+// The module in the file `name`, reading it the first time; null when there is
+// no such file.
+ModuleRecord* find_module(Runtime& r, const std::string& name) {
+  auto found = r.modules.find(name);
+  return found != r.modules.end() ? found->second.get() : make_module(r, name, {}, {});
 }
 
 void set_string(JSContext* ctx, JSValueConst object, const char* key, const std::string& value) {
