@@ -36,7 +36,61 @@ constexpr int kNameBits = 5;
 
 bool made(JSContext* ctx, int group) { return runtime_of(ctx).intrinsics_made & (1u << group); }
 
-void make(JSContext* ctx, int group);
+// Whether the global `name` is still its stand-in: an accessor whose getter is
+// named after it, as the engine names the getters of function lists.
+bool still_stand_in(JSContext* ctx, const JSPropertyDescriptor& desc, const char* name) {
+  if (!(desc.flags & JS_PROP_GETSET) || !JS_IsFunction(ctx, desc.getter)) return false;
+  JSValue named = JS_GetPropertyStr(ctx, desc.getter, "name");
+  const char* text = JS_ToCString(ctx, named);
+  bool same = text && std::string(text) == std::string("get ") + name;
+  JS_FreeCString(ctx, text);
+  JS_FreeValue(ctx, named);
+  return same;
+}
+
+// Makes `group` in place of its stand-ins. What a script made of the group's
+// globals before reading any (replaced or deleted) stays as it made it.
+void make(JSContext* ctx, int g) {
+  runtime_of(ctx).intrinsics_made |= 1u << g;
+  const Group& group = kGroups[g];
+  JSValue global = JS_GetGlobalObject(ctx);
+  // found: 1 replaced, 0 deleted, -1 still the stand-in.
+  struct Kept {
+    JSAtom atom;
+    int found;
+    JSPropertyDescriptor desc;
+  } kept[std::size(kTypedArrayNames)];
+  for (int i = 0; i < group.count; ++i) {
+    Kept& k = kept[i];
+    k.atom = JS_NewAtom(ctx, group.names[i]);
+    k.desc = {0, JS_UNDEFINED, JS_UNDEFINED, JS_UNDEFINED};
+    k.found = JS_GetOwnProperty(ctx, &k.desc, global, k.atom);
+    if (k.found < 0) JS_FreeValue(ctx, JS_GetException(ctx));
+    if (k.found < 0 || (k.found > 0 && still_stand_in(ctx, k.desc, group.names[i]))) k.found = -1;
+    // The engine defines some of them as if new (Atomics): none may be there.
+    if (k.found != 0) JS_DeleteProperty(ctx, global, k.atom, 0);
+  }
+  group.add(ctx);
+  // A global a script made unconfigurable refuses the engine's definition,
+  // which stays the script's; the refusal is not the script's error.
+  JS_FreeValue(ctx, JS_GetException(ctx));
+  for (int i = 0; i < group.count; ++i) {
+    Kept& k = kept[i];
+    if (k.found == 0) {
+      JS_DeleteProperty(ctx, global, k.atom, 0);
+    } else if (k.found > 0) {
+      int flags = k.desc.flags | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE;
+      flags |= (k.desc.flags & JS_PROP_GETSET) ? JS_PROP_HAS_GET | JS_PROP_HAS_SET
+                                               : JS_PROP_HAS_VALUE | JS_PROP_HAS_WRITABLE;
+      JS_DefineProperty(ctx, global, k.atom, k.desc.value, k.desc.getter, k.desc.setter, flags);
+    }
+    JS_FreeValue(ctx, k.desc.value);
+    JS_FreeValue(ctx, k.desc.getter);
+    JS_FreeValue(ctx, k.desc.setter);
+    JS_FreeAtom(ctx, k.atom);
+  }
+  JS_FreeValue(ctx, global);
+}
 
 JSValue global_named(JSContext* ctx, const char* name) {
   JSValue global = JS_GetGlobalObject(ctx);
@@ -76,18 +130,6 @@ constexpr auto kStandIns = [] {
   return list;
 }();
 
-// Whether the global `name` is still its stand-in: an accessor whose getter is
-// named after it, as the engine names the getters of function lists.
-bool still_stand_in(JSContext* ctx, const JSPropertyDescriptor& desc, const char* name) {
-  if (!(desc.flags & JS_PROP_GETSET) || !JS_IsFunction(ctx, desc.getter)) return false;
-  JSValue named = JS_GetPropertyStr(ctx, desc.getter, "name");
-  const char* text = JS_ToCString(ctx, named);
-  bool same = text && std::string(text) == std::string("get ") + name;
-  JS_FreeCString(ctx, text);
-  JS_FreeValue(ctx, named);
-  return same;
-}
-
 }  // namespace
 
 JSContext* new_context(JSRuntime* rt) {
@@ -112,50 +154,5 @@ void make_all_intrinsics(JSContext* ctx) {
   for (int g = 0; g < kGroupCount; ++g)
     if (!made(ctx, g)) make(ctx, g);
 }
-
-namespace {
-
-// Makes `group` in place of its stand-ins. What a script made of the group's
-// globals before reading any (replaced or deleted) stays as it made it.
-void make(JSContext* ctx, int g) {
-  runtime_of(ctx).intrinsics_made |= 1u << g;
-  const Group& group = kGroups[g];
-  JSValue global = JS_GetGlobalObject(ctx);
-  // found: 1 replaced, 0 deleted, -1 still the stand-in.
-  struct Kept {
-    JSAtom atom;
-    int found;
-    JSPropertyDescriptor desc;
-  } kept[std::size(kTypedArrayNames)];
-  for (int i = 0; i < group.count; ++i) {
-    Kept& k = kept[i];
-    k.atom = JS_NewAtom(ctx, group.names[i]);
-    k.desc = {0, JS_UNDEFINED, JS_UNDEFINED, JS_UNDEFINED};
-    k.found = JS_GetOwnProperty(ctx, &k.desc, global, k.atom);
-    if (k.found < 0) JS_FreeValue(ctx, JS_GetException(ctx));
-    if (k.found < 0 || (k.found > 0 && still_stand_in(ctx, k.desc, group.names[i]))) k.found = -1;
-    // The engine defines some of them as if new (Atomics): none may be there.
-    if (k.found != 0) JS_DeleteProperty(ctx, global, k.atom, 0);
-  }
-  group.add(ctx);
-  for (int i = 0; i < group.count; ++i) {
-    Kept& k = kept[i];
-    if (k.found == 0) {
-      JS_DeleteProperty(ctx, global, k.atom, 0);
-    } else if (k.found > 0) {
-      int flags = k.desc.flags | JS_PROP_HAS_CONFIGURABLE | JS_PROP_HAS_ENUMERABLE;
-      flags |= (k.desc.flags & JS_PROP_GETSET) ? JS_PROP_HAS_GET | JS_PROP_HAS_SET
-                                               : JS_PROP_HAS_VALUE | JS_PROP_HAS_WRITABLE;
-      JS_DefineProperty(ctx, global, k.atom, k.desc.value, k.desc.getter, k.desc.setter, flags);
-    }
-    JS_FreeValue(ctx, k.desc.value);
-    JS_FreeValue(ctx, k.desc.getter);
-    JS_FreeValue(ctx, k.desc.setter);
-    JS_FreeAtom(ctx, k.atom);
-  }
-  JS_FreeValue(ctx, global);
-}
-
-}  // namespace
 
 }  // namespace norv

@@ -4,6 +4,7 @@
 delete globalThis.Date;
 globalThis.WeakMap = 5;
 Object.defineProperty(globalThis, 'DataView', { value: 'mine', writable: false, configurable: true });
+Object.defineProperty(globalThis, 'Float32Array', { value: 'fixed', writable: false, configurable: false });
 
 const { eq } = require('./check');
 const fs = require('fs');
@@ -14,6 +15,7 @@ eq(typeof WeakSet, 'function', 'the rest of an assigned global\'s group is there
 eq(new Map([[1, 2]]).get(1), 2, 'Map works');
 eq(Object.getOwnPropertyDescriptor(globalThis, 'DataView').writable, false, 'a redefined global keeps its descriptor');
 eq(DataView, 'mine', 'and its value');
+eq(Float32Array, 'fixed', 'an unconfigurable one too');
 
 const own = fs.readFileSync(__filename);
 eq(own instanceof Uint8Array, true, 'a buffer from native code is a Uint8Array');
