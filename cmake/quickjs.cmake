@@ -24,50 +24,48 @@ if(NOT EXISTS "${quickjs_dir}/quickjs.c")
 endif()
 set(NORV_QUICKJS_DIR "${quickjs_dir}" CACHE INTERNAL "")
 
-# Changes to the engine, made on a copy in the build tree: an error's stack
-# text goes to a hook of the runtime, which shows Node's "Name: message" line
-# above the frames and applies Error.stackTraceLimit/prepareStackTrace.
+# Changes to the engine are made on a copy in the build tree. Each replaces
+# an anchor in the engine's text; a missing anchor (another engine version)
+# stops the build rather than leave a change out.
 file(READ "${quickjs_dir}/quickjs.c" quickjs_c)
-set(quickjs_anchor "    dbuf_free(&dbuf);
-    JS_DefinePropertyValue(ctx, error_obj, JS_ATOM_stack, str,")
-string(FIND "${quickjs_c}" "${quickjs_anchor}" quickjs_at)
-if(quickjs_at EQUAL -1)
-  message(FATAL_ERROR "quickjs.c: the place for the stack hook was not found")
-endif()
-string(REPLACE "${quickjs_anchor}" "    dbuf_free(&dbuf);
+function(quickjs_patch anchor replacement what)
+  string(FIND "${quickjs_c}" "${anchor}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "quickjs.c: the place for ${what} was not found")
+  endif()
+  string(REPLACE "${anchor}" "${replacement}" patched "${quickjs_c}")
+  set(quickjs_c "${patched}" PARENT_SCOPE)
+endfunction()
+# The first: an error's stack text goes to a hook of the runtime, which shows
+# Node's "Name: message" line above the frames and applies
+# Error.stackTraceLimit/prepareStackTrace.
+quickjs_patch("    dbuf_free(&dbuf);
+    JS_DefinePropertyValue(ctx, error_obj, JS_ATOM_stack, str," "    dbuf_free(&dbuf);
     if (js_stack_hook && !JS_IsNull(str)) {
         js_stack_hook(ctx, error_obj, str);
         return;
     }
-    JS_DefinePropertyValue(ctx, error_obj, JS_ATOM_stack, str," quickjs_c "${quickjs_c}")
-string(REPLACE "static void build_backtrace(JSContext *ctx, JSValueConst error_obj,"
+    JS_DefinePropertyValue(ctx, error_obj, JS_ATOM_stack, str," "the stack hook")
+quickjs_patch("static void build_backtrace(JSContext *ctx, JSValueConst error_obj,"
   "void (*js_stack_hook)(JSContext *ctx, JSValueConst error_obj, JSValue frames);
-static void build_backtrace(JSContext *ctx, JSValueConst error_obj," quickjs_c "${quickjs_c}")
+static void build_backtrace(JSContext *ctx, JSValueConst error_obj," "the stack hook")
 # A second change: accessors of function lists (JS_CGETSET_DEF) are made on
 # first use, as their functions already are, instead of two function objects
 # each when the list is installed: most are never touched, and making them was
 # a good part of starting a context (the engine's own prototypes included).
-set(quickjs_anchor "    case JS_DEF_CGETSET: /* XXX: use autoinit again ? */
+quickjs_patch("    case JS_DEF_CGETSET: /* XXX: use autoinit again ? */
     case JS_DEF_CGETSET_MAGIC:
-        {")
-string(FIND "${quickjs_c}" "${quickjs_anchor}" quickjs_at)
-if(quickjs_at EQUAL -1)
-  message(FATAL_ERROR "quickjs.c: the place for lazy accessors was not found")
-endif()
-string(REPLACE "${quickjs_anchor}" "    case JS_DEF_CGETSET:
+        {" "    case JS_DEF_CGETSET:
     case JS_DEF_CGETSET_MAGIC:
         JS_DefineAutoInitProperty(ctx, obj, atom, JS_AUTOINIT_ID_PROP,
                                   (void *)e, prop_flags & ~JS_PROP_WRITABLE);
         return 0;
-        {" quickjs_c "${quickjs_c}")
-set(quickjs_anchor "    realm = js_autoinit_get_realm(pr);
+        {" "lazy accessors")
+quickjs_patch("    realm = js_autoinit_get_realm(pr);
     id = js_autoinit_get_id(pr);
-    func = js_autoinit_func_table[id];")
-string(FIND "${quickjs_c}" "${quickjs_anchor}" quickjs_at)
-if(quickjs_at EQUAL -1)
-  message(FATAL_ERROR "quickjs.c: the place for lazy accessors was not found")
-endif()
-string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
+    func = js_autoinit_func_table[id];" "    realm = js_autoinit_get_realm(pr);
+    id = js_autoinit_get_id(pr);
+    func = js_autoinit_func_table[id];
     if (id == JS_AUTOINIT_ID_PROP) {
         const JSCFunctionListEntry *e = pr->u.init.opaque;
         if (e->def_type == JS_DEF_CGETSET || e->def_type == JS_DEF_CGETSET_MAGIC) {
@@ -97,21 +95,13 @@ string(REPLACE "${quickjs_anchor}" "${quickjs_anchor}
             pr->u.getset.setter = JS_IsUndefined(setter) ? NULL : JS_VALUE_GET_OBJ(setter);
             return 0;
         }
-    }" quickjs_c "${quickjs_c}")
+    }" "lazy accessors")
 # Another: the engine finds a loaded module by walking the list of all of
 # them, once for every import, which is quadratic over an app of many modules.
 # An index of the list by name atom, kept in step with it, makes that a hash
 # probe. The list stays the record: the index is rebuilt from it when it grows,
 # and without an index (its memory refused) the walk is done as before. Chains
 # keep the list's order, so the first module of a name is still the one found.
-function(quickjs_patch anchor replacement what)
-  string(FIND "${quickjs_c}" "${anchor}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "quickjs.c: the place for ${what} was not found")
-  endif()
-  string(REPLACE "${anchor}" "${replacement}" patched "${quickjs_c}")
-  set(quickjs_c "${patched}" PARENT_SCOPE)
-endfunction()
 quickjs_patch("struct JSModuleDef {
     JSRefCountHeader header; /* must come first, 32-bit */
     JSAtom module_name;
@@ -223,7 +213,7 @@ quickjs_patch("    /* first look at the loaded modules */
             return m;
     }
     return NULL;" "the module index")
-# A third, for size: the engine's internal functions that the benchmarks and
+# Another, for size: the engine's internal functions that the benchmarks and
 # behaviour tests never run, or run for next to nothing, callees included
 # (quickjs_cold_functions.txt, made by bench/engine/cold_functions.sh), are
 # declared cold, so the compiler optimises them for size and moves them out of
