@@ -33,8 +33,9 @@ SmallBlocks* heap_of(const JSMallocState* s) { return engine_heap_of(s)->blocks;
 
 // Past the limit first set: the limit found then, or the reserve.
 [[gnu::noinline]] bool allowed_past_limit(JSMallocState* s, size_t request, size_t after) {
-  if (size_t (*find)() = engine_heap_of(s)->find_limit) {
-    engine_heap_of(s)->find_limit = nullptr;
+  EngineHeap* engine = engine_heap_of(s);
+  if (size_t (*find)() = engine->find_limit) {
+    engine->find_limit = nullptr;
     s->malloc_limit = find();
     if (after <= s->malloc_limit) return true;
   }
@@ -69,18 +70,19 @@ void* malloc_block(JSMallocState* s, size_t size) {
 void* engine_malloc(JSMallocState* s, size_t size) {
   EngineHeap* engine = engine_heap_of(s);
   SmallBlocks* heap = engine->blocks;
-  if (heap && size <= kLargestSmallBlock && engine->malloc_first > 0) {
-    engine->malloc_first = engine->malloc_first > size ? engine->malloc_first - size : 0;
-  } else if (heap && size <= kLargestSmallBlock) {
-    size_t block_size = small_block_size_for(size);
-    if (!allowed(s, size, block_size)) return nullptr;
-    if (void* block = take_small_block(*heap, size)) {
-      s->malloc_count++;
-      s->malloc_size += block_size;
-      return block;
-    }
-    // No chunk to be had: malloc may still find the few bytes.
+  if (!heap || size > kLargestSmallBlock) return malloc_block(s, size);
+  if (engine->malloc_first > 0) {
+    engine->malloc_first -= size < engine->malloc_first ? size : engine->malloc_first;
+    return malloc_block(s, size);
   }
+  size_t block_size = small_block_size_for(size);
+  if (!allowed(s, size, block_size)) return nullptr;
+  if (void* block = take_small_block(*heap, size)) {
+    s->malloc_count++;
+    s->malloc_size += block_size;
+    return block;
+  }
+  // No chunk to be had: malloc may still find the few bytes.
   return malloc_block(s, size);
 }
 

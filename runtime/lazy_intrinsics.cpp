@@ -1,5 +1,6 @@
 #include "lazy_intrinsics.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -30,6 +31,7 @@ constexpr Group kGroups[] = {
 };
 constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
 constexpr size_t kNameCount = std::size(kDateNames) + std::size(kMapSetNames) + std::size(kTypedArrayNames);
+constexpr size_t kLargestGroup = std::max({std::size(kDateNames), std::size(kMapSetNames), std::size(kTypedArrayNames)});
 
 // A stand-in's magic: its group above its index in the group.
 constexpr int kNameBits = 5;
@@ -59,7 +61,7 @@ void make(JSContext* ctx, int g) {
     JSAtom atom;
     int found;
     JSPropertyDescriptor desc;
-  } kept[std::size(kTypedArrayNames)];
+  } kept[kLargestGroup];
   for (int i = 0; i < group.count; ++i) {
     Kept& k = kept[i];
     k.atom = JS_NewAtom(ctx, group.names[i]);
@@ -99,20 +101,23 @@ JSValue global_named(JSContext* ctx, const char* name) {
   return value;
 }
 
-JSValue js_intrinsic_get(JSContext* ctx, JSValueConst, int magic) {
+// The global a stand-in's magic names, its group made first.
+const char* made_global(JSContext* ctx, int magic) {
   const int group = magic >> kNameBits;
   if (!made(ctx, group)) make(ctx, group);
-  return global_named(ctx, kGroups[group].names[magic & ((1 << kNameBits) - 1)]);
+  return kGroups[group].names[magic & ((1 << kNameBits) - 1)];
+}
+
+JSValue js_intrinsic_get(JSContext* ctx, JSValueConst, int magic) {
+  return global_named(ctx, made_global(ctx, magic));
 }
 
 // An assignment before any read: the group is made first, so that its other
 // globals and the engine's own objects are the ones a script would have seen.
 JSValue js_intrinsic_set(JSContext* ctx, JSValueConst, JSValueConst value, int magic) {
-  const int group = magic >> kNameBits;
-  if (!made(ctx, group)) make(ctx, group);
+  const char* name = made_global(ctx, magic);
   JSValue global = JS_GetGlobalObject(ctx);
-  int rc = JS_SetPropertyStr(ctx, global, kGroups[group].names[magic & ((1 << kNameBits) - 1)],
-                             JS_DupValue(ctx, value));
+  int rc = JS_SetPropertyStr(ctx, global, name, JS_DupValue(ctx, value));
   JS_FreeValue(ctx, global);
   return rc < 0 ? JS_EXCEPTION : JS_UNDEFINED;
 }

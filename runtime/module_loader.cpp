@@ -577,6 +577,24 @@ JSValue parse_json(JSContext* ctx, ModuleRecord& m) {
 
 // Runs a CommonJS module (or parses a JSON one) once and gives its
 // module.exports; a module still running (a cycle) gives its exports so far.
+// The wrapper function of a CommonJS module's source, compiled in the source's
+// own block, grown in place, so that a big module is not held twice (large
+// blocks grow without a copy where the system allows).
+JSValue compile_common_js(JSContext* ctx, ModuleRecord& m) {
+  const size_t offset = static_cast<size_t>(m.source.data() - m.source_block);
+  const size_t size = m.source.size();
+  auto* block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3));
+  if (!block) return JS_ThrowOutOfMemory(ctx);
+  m.source_block = block;
+  std::memmove(block + kOpeningLength, block + offset, size);
+  std::memcpy(block, kCommonJsOpening, kOpeningLength);
+  char* text = block + kOpeningLength;
+  // A shebang line is not JavaScript inside a function: make it a comment.
+  if (size >= 2 && text[0] == '#' && text[1] == '!') text[0] = text[1] = '/';
+  std::memcpy(text + size, "\n}", 3);
+  return JS_Eval(ctx, block, kOpeningLength + size + 2, m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
+}
+
 JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
   Runtime& r = runtime_of(ctx);
   if (m.state != ModuleRecord::State::Found) {
@@ -610,27 +628,12 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     release_source(m);
   } else {
     JSValue function = read_bytecode(ctx, m);
-    char* block = nullptr;
-    // Wrapped in its own block, grown in place, so that a big module is not
-    // held twice (large blocks grow without a copy where the system allows).
-    size_t offset = 0, size = 0;
     if (!JS_IsUndefined(function)) {
       function = JS_EvalFunction(ctx, function);
     } else if (!m.source_block && !load_source(r, m)) {
       function = throw_coded(ctx, "MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
-    } else if (offset = static_cast<size_t>(m.source.data() - m.source_block), size = m.source.size(),
-               !(block = static_cast<char*>(std::realloc(m.source_block, kOpeningLength + offset + size + 3)))) {
-      function = JS_EXCEPTION;
-      JS_ThrowOutOfMemory(ctx);
     } else {
-      m.source_block = block;
-      std::memmove(block + kOpeningLength, block + offset, size);
-      std::memcpy(block, kCommonJsOpening, kOpeningLength);
-      char* text = block + kOpeningLength;
-      // A shebang line is not JavaScript inside a function: make it a comment.
-      if (size >= 2 && text[0] == '#' && text[1] == '!') text[0] = text[1] = '/';
-      std::memcpy(text + size, "\n}", 3);
-      function = JS_Eval(ctx, block, kOpeningLength + size + 2, m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
+      function = compile_common_js(ctx, m);
     }
     release_source(m);
     if (!JS_IsException(function)) {
