@@ -6,6 +6,7 @@
 #include <new>
 
 #include "small_blocks.h"
+#include "start_blocks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NORV_PLAIN_MALLOC 1
@@ -20,16 +21,11 @@ namespace {
 
 // A block from malloc starts with its size; 16 bytes keep malloc's alignment.
 constexpr size_t kHeader = 16;
-// A start's few hundred blocks fit in a few pages of malloc's, where a size
-// class each would touch a page each: small blocks start after this many bytes.
-constexpr size_t kMallocFirst = 128 * 1024;
 // Past the limit, allocations up to kSmall bytes may use up to kReserve more.
 constexpr size_t kSmall = 4096;
 constexpr size_t kReserve = 256 * 1024;
 
 EngineHeap* engine_heap_of(const JSMallocState* s) { return static_cast<EngineHeap*>(s->opaque); }
-
-SmallBlocks* heap_of(const JSMallocState* s) { return engine_heap_of(s)->blocks; }
 
 // Past the limit first set: the limit found then, or the reserve.
 [[gnu::noinline]] bool allowed_past_limit(JSMallocState* s, size_t request, size_t after) {
@@ -71,13 +67,10 @@ void* engine_malloc(JSMallocState* s, size_t size) {
   EngineHeap* engine = engine_heap_of(s);
   SmallBlocks* heap = engine->blocks;
   if (!heap || size > kLargestSmallBlock) return malloc_block(s, size);
-  if (engine->malloc_first > 0) {
-    engine->malloc_first -= size < engine->malloc_first ? size : engine->malloc_first;
-    return malloc_block(s, size);
-  }
   size_t block_size = small_block_size_for(size);
   if (!allowed(s, size, block_size)) return nullptr;
-  if (void* block = take_small_block(*heap, size)) {
+  void* block = engine->start ? take_start_block(*engine->start, size) : nullptr;
+  if (block || (block = take_small_block(*heap, size))) {
     s->malloc_count++;
     s->malloc_size += block_size;
     return block;
@@ -86,10 +79,21 @@ void* engine_malloc(JSMallocState* s, size_t size) {
   return malloc_block(s, size);
 }
 
+// The size of a start block or a small block; 0 for malloc's.
+size_t own_block_size(const void* ptr) {
+  if (is_start_block(ptr)) return start_block_size(ptr);
+  return small_block_size(ptr);
+}
+
 void engine_free(JSMallocState* s, void* ptr) {
   if (!ptr) return;
   s->malloc_count--;
-  if (size_t block_size = heap_of(s) ? give_back_small_block(*heap_of(s), ptr) : 0) {
+  EngineHeap* engine = engine_heap_of(s);
+  if (is_start_block(ptr)) {
+    s->malloc_size -= give_back_start_block(*engine->start, ptr);
+    return;
+  }
+  if (size_t block_size = engine->blocks ? give_back_small_block(*engine->blocks, ptr) : 0) {
     s->malloc_size -= block_size;
     return;
   }
@@ -103,17 +107,14 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
     engine_free(s, ptr);
     return nullptr;
   }
-  SmallBlocks* heap = heap_of(s);
-  if (size_t block_size = heap ? small_block_size(ptr) : 0) {
+  if (size_t block_size = own_block_size(ptr)) {
     // Within the block's own size class it stays; otherwise it moves.
     if (size <= kLargestSmallBlock && small_block_size_for(size) == block_size) return ptr;
     void* moved = engine_malloc(s, size);
     // Shrinking never fails: without room for the move the block stays.
     if (!moved) return size < block_size ? ptr : nullptr;
     std::memcpy(moved, ptr, size < block_size ? size : block_size);
-    give_back_small_block(*heap, ptr);
-    s->malloc_count--;
-    s->malloc_size -= block_size;
+    engine_free(s, ptr);
     return moved;
   }
   size_t old = size_of(ptr);
@@ -127,7 +128,7 @@ void* engine_realloc(JSMallocState* s, void* ptr, size_t size) {
 
 size_t engine_usable_size(const void* ptr) {
   if (!ptr) return 0;
-  if (size_t block_size = small_block_size(ptr)) return block_size;
+  if (size_t block_size = own_block_size(ptr)) return block_size;
   return size_of(ptr);
 }
 
@@ -140,7 +141,7 @@ EngineHeap* new_engine_heap() {
 #ifndef NORV_PLAIN_MALLOC
   if (heap) {
     heap->blocks = new_small_blocks();
-    heap->malloc_first = kMallocFirst;
+    if (heap->blocks) heap->start = claim_start_blocks();
   }
 #endif
   return heap;
@@ -148,6 +149,7 @@ EngineHeap* new_engine_heap() {
 
 void free_engine_heap(EngineHeap* heap) {
   if (!heap) return;
+  give_back_start_blocks(heap->start);
   free_small_blocks(heap->blocks);
   delete heap;
 }

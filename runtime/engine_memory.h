@@ -9,6 +9,7 @@
 namespace norv {
 
 struct SmallBlocks;
+struct StartBlocks;
 
 // What the memory functions work with: JSMallocState's opaque.
 struct EngineHeap {
@@ -16,9 +17,9 @@ struct EngineHeap {
   // every block is malloc's and checked; or when they cannot be had) makes
   // every block come from malloc.
   SmallBlocks* blocks = nullptr;
-  // Bytes of small requests still to be served by malloc before `blocks` are
-  // used: a run that stays small never pays a page for each size class.
-  size_t malloc_first = 0;
+  // The first small blocks, packed together whatever their size: a run that
+  // stays small never pays a page for each size class. nullptr with `blocks`.
+  StartBlocks* start = nullptr;
   // Finding the machine's memory takes system calls that most scripts never
   // need: the limit first set may stand in until it is reached, and then the
   // one this gives holds from there on (asked once).

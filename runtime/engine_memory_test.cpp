@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "small_blocks.h"
+#include "start_blocks.h"
 
 namespace norv {
 namespace {
@@ -137,29 +138,55 @@ TEST_P(State, PastTheLimitOnlySmallBlocksUseTheReserve) {
   EXPECT_EQ(s.malloc_size, 0u);
 }
 
-TEST_P(State, SmallRequestsGoToMallocUntilTheirShareIsUsedUp) {
-  engine.malloc_first = 1000;
-  std::vector<void*> blocks;
-  for (int i = 0; i < 30; ++i) {
-    void* p = f.js_malloc(&s, 100);
+TEST_P(State, TheFirstSmallBlocksLieSideBySideUntilTheirStretchIsUsedUp) {
+  if (!heap) GTEST_SKIP() << "plain malloc decides for itself";
+  engine.start = claim_start_blocks();
+  ASSERT_NE(engine.start, nullptr);
+  EXPECT_EQ(claim_start_blocks(), nullptr) << "one heap at a time";
+  // Sizes of many classes, packed one after another.
+  const size_t sizes[] = {24, 100, 8, 1000, 40, 513};
+  std::vector<unsigned char*> first;
+  size_t charged = 0;
+  for (size_t size : sizes) {
+    auto* p = static_cast<unsigned char*>(f.js_malloc(&s, size));
     ASSERT_NE(p, nullptr);
-    std::memset(p, i, 100);
-    blocks.push_back(p);
+    EXPECT_TRUE(is_start_block(p));
+    if (!first.empty()) {
+      EXPECT_EQ(p, first.back() + small_block_size_for(f.js_malloc_usable_size(first.back())));
+    }
+    EXPECT_EQ(f.js_malloc_usable_size(p), small_block_size_for(size));
+    charged += small_block_size_for(size);
+    EXPECT_EQ(s.malloc_size, charged);
+    std::memset(p, static_cast<int>(size), size);
+    first.push_back(p);
   }
-  // Ten requests of 100 bytes use up the 1,000; the rest are small blocks where there are any.
-  for (size_t i = 0; i < blocks.size(); ++i)
-    EXPECT_EQ(small_block_size(blocks[i]) != 0, heap != nullptr && i >= 10) << i;
-  EXPECT_EQ(engine.malloc_first, heap ? 0u : 1000u);
-  // Both kinds grow, shrink and go back alike.
-  blocks[0] = f.js_realloc(&s, blocks[0], 700);
-  blocks[20] = f.js_realloc(&s, blocks[20], 700);
-  ASSERT_NE(blocks[0], nullptr);
-  ASSERT_NE(blocks[20], nullptr);
-  EXPECT_TRUE(filled(blocks[0], 100, 0));
-  EXPECT_TRUE(filled(blocks[20], 100, 20));
-  for (void* p : blocks) f.js_free(&s, p);
-  EXPECT_EQ(s.malloc_size, 0u);
+  // A freed block serves the next request of its class.
+  f.js_free(&s, first[1]);
+  EXPECT_EQ(f.js_malloc(&s, 97), first[1]);
+  // Growing moves a block to the class that fits, keeping what it holds.
+  void* grown = f.js_realloc(&s, first[2], 300);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_TRUE(filled(grown, 8, 8));
+  first[2] = static_cast<unsigned char*>(grown);
+  // Once the stretch is used up, requests go to the small-block chunks.
+  std::vector<void*> rest;
+  void* p;
+  while (is_start_block(p = f.js_malloc(&s, 1024))) rest.push_back(p);
+  EXPECT_GT(rest.size(), 100u);
+  EXPECT_NE(small_block_size(p), 0u);
+  rest.push_back(p);
+  // A start block freed now is handed out again.
+  f.js_free(&s, rest.front());
+  EXPECT_EQ(f.js_malloc(&s, 1000), rest.front());
+  for (void* q : rest) f.js_free(&s, q);
+  for (unsigned char* q : first) f.js_free(&s, q);
   EXPECT_EQ(s.malloc_count, 0u);
+  EXPECT_EQ(s.malloc_size, 0u);
+  give_back_start_blocks(engine.start);
+  engine.start = claim_start_blocks();
+  EXPECT_NE(engine.start, nullptr) << "given back, they may be had again";
+  give_back_start_blocks(engine.start);
+  engine.start = nullptr;
 }
 
 TEST_P(State, AStandInLimitGivesWayToTheOneFoundWhenReached) {

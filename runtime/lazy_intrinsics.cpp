@@ -19,6 +19,8 @@ struct Group {
 
 constexpr const char* kDateNames[] = {"Date"};
 constexpr const char* kMapSetNames[] = {"Map", "Set", "WeakMap", "WeakSet"};
+constexpr const char* kProxyNames[] = {"Proxy"};
+constexpr const char* kWeakRefNames[] = {"WeakRef", "FinalizationRegistry"};
 constexpr const char* kTypedArrayNames[] = {
     "ArrayBuffer", "SharedArrayBuffer", "Uint8ClampedArray", "Int8Array",      "Uint8Array",
     "Int16Array",  "Uint16Array",       "Int32Array",        "Uint32Array",    "BigInt64Array",
@@ -28,10 +30,14 @@ constexpr Group kGroups[] = {
     {JS_AddIntrinsicDate, kDateNames, static_cast<int>(std::size(kDateNames))},
     {JS_AddIntrinsicMapSet, kMapSetNames, static_cast<int>(std::size(kMapSetNames))},
     {JS_AddIntrinsicTypedArrays, kTypedArrayNames, static_cast<int>(std::size(kTypedArrayNames))},
+    {JS_AddIntrinsicProxy, kProxyNames, static_cast<int>(std::size(kProxyNames))},
+    {JS_AddIntrinsicWeakRef, kWeakRefNames, static_cast<int>(std::size(kWeakRefNames))},
 };
 constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
-constexpr size_t kNameCount = std::size(kDateNames) + std::size(kMapSetNames) + std::size(kTypedArrayNames);
-constexpr size_t kLargestGroup = std::max({std::size(kDateNames), std::size(kMapSetNames), std::size(kTypedArrayNames)});
+constexpr size_t kNameCount = std::size(kDateNames) + std::size(kMapSetNames) + std::size(kTypedArrayNames) +
+                              std::size(kProxyNames) + std::size(kWeakRefNames);
+constexpr size_t kLargestGroup = std::max({std::size(kDateNames), std::size(kMapSetNames), std::size(kTypedArrayNames),
+                                           std::size(kProxyNames), std::size(kWeakRefNames)});
 
 // A stand-in's magic: its group above its index in the group.
 constexpr int kNameBits = 5;
@@ -146,9 +152,7 @@ JSContext* new_context(JSRuntime* rt) {
   JS_AddIntrinsicStringNormalize(ctx);
   JS_AddIntrinsicRegExp(ctx);
   JS_AddIntrinsicJSON(ctx);
-  JS_AddIntrinsicProxy(ctx);
   JS_AddIntrinsicPromise(ctx);
-  JS_AddIntrinsicWeakRef(ctx);
   JSValue global = JS_GetGlobalObject(ctx);
   set_function_list(ctx, global, kStandIns.entries);
   JS_FreeValue(ctx, global);

@@ -1,5 +1,5 @@
 // The engine's intrinsics that a start seldom needs (dates, maps and sets,
-// typed arrays and their buffers) are made when a script first reaches for
+// typed arrays and their buffers, proxies, weak references) are made when a script first reaches for
 // one of their globals: making them was close to a fifth of a hello world.
 #pragma once
 

@@ -27,8 +27,6 @@ namespace {
 constexpr size_t kSegmentChunks = 32;
 constexpr size_t kChunkHeader = (sizeof(Chunk) + 15) & ~size_t{15};
 
-size_t class_size(unsigned c) { return c < 32 ? (c + 1) * size_t{16} : 512 + (c - 31) * size_t{32}; }
-
 // Marks or clears `chunk`; false when the map has no room for it.
 bool mark_chunk(const void* chunk, bool on) {
   uintptr_t key = reinterpret_cast<uintptr_t>(chunk) >> kChunkShift;

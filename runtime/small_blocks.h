@@ -34,6 +34,8 @@ inline unsigned class_of(size_t size) {
   return static_cast<unsigned>(32 + (size - 513) / 32);
 }
 
+inline size_t class_size(unsigned c) { return c < 32 ? (c + 1) * size_t{16} : 512 + (c - 31) * size_t{32}; }
+
 // Sits at the start of its chunk; the blocks follow.
 struct Segment;
 

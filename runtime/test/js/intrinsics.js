@@ -1,8 +1,10 @@
-// The engine's dates, maps and sets, typed arrays and buffers are there for a
+// The engine's dates, maps and sets, typed arrays and buffers, proxies and weak
+// references are there for a
 // script as in node, whatever it does first: read them, replace or delete them
 // before reading, or load a built-in that makes buffers in native code.
 delete globalThis.Date;
 globalThis.WeakMap = 5;
+globalThis.FinalizationRegistry = 'replaced';
 Object.defineProperty(globalThis, 'DataView', { value: 'mine', writable: false, configurable: true });
 Object.defineProperty(globalThis, 'Float32Array', { value: 'fixed', writable: false, configurable: false });
 
@@ -24,8 +26,12 @@ eq(Object.getPrototypeOf(Uint8Array.prototype) === Object.getPrototypeOf(Int16Ar
 eq(new Float64Array([1.5])[0], 1.5, 'typed arrays work');
 eq(typeof Atomics.load, 'function', 'Atomics is there');
 eq(typeof SharedArrayBuffer, 'function', 'SharedArrayBuffer is there');
+eq(new Proxy({}, { get: (t, k) => k + '!' }).a, 'a!', 'Proxy works');
+eq(typeof Proxy.revocable, 'function', 'with revocable');
+eq(FinalizationRegistry, 'replaced', 'an assignment before any read holds for weak references too');
+eq(new WeakRef(own).deref(), own, 'WeakRef works');
 
-const names = ['Map', 'Set', 'Uint8Array', 'ArrayBuffer', 'Atomics'];
+const names = ['Map', 'Set', 'Uint8Array', 'ArrayBuffer', 'Atomics', 'Proxy', 'WeakRef'];
 for (const name of names) {
   const d = Object.getOwnPropertyDescriptor(globalThis, name);
   eq([typeof d.value, d.writable, d.enumerable, d.configurable].join(), [typeof globalThis[name], true, false, true].join(),
