@@ -9,9 +9,8 @@ bool seek_to(std::FILE* file, std::int64_t offset) {
 }
 
 std::string read_bytes_at(std::FILE* file, std::int64_t offset, std::size_t count) {
-  if (!seek_to(file, offset)) return std::string();
   std::string bytes(count, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, count, file));
+  bytes.resize(read_at(file, offset, bytes.data(), count));
   return bytes;
 }
 

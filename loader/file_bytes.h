@@ -14,7 +14,7 @@ namespace norv {
 std::int64_t file_size(std::FILE* file);
 
 // Up to `count` bytes at `offset`: fewer where the file ends, none for an
-// offset outside it. Leaves the file positioned after the bytes read.
+// offset outside it. Through read_at: the position is not to be relied on.
 std::string read_bytes_at(std::FILE* file, std::int64_t offset, std::size_t count);
 
 // Reads up to `count` bytes at `offset` into `into`; says how many it read

@@ -36,6 +36,9 @@ int main() {
     return -1;
   }
   context.file = own_file.get();
+  // Every read names its own place and size: a buffer would only read ahead,
+  // and make each seek read a block.
+  std::setvbuf(context.file, nullptr, _IONBF, 0);
 
   try {
     std::int32_t exit_code = -1;
