@@ -18,7 +18,8 @@ struct EngineHeap {
   // every block come from malloc.
   SmallBlocks* blocks = nullptr;
   // The first small blocks, packed together whatever their size: a run that
-  // stays small never pays a page for each size class. nullptr with `blocks`.
+  // stays small never pays a page for each size class. nullptr without
+  // `blocks`, or while another heap has them.
   StartBlocks* start = nullptr;
   // Finding the machine's memory takes system calls that most scripts never
   // need: the limit first set may stand in until it is reached, and then the

@@ -54,6 +54,18 @@ pack modules_norv_bc modules_esm -b
 pack big_norv big
 pack big_norv_bc big -b
 pack cpu_norv cpu
+"$build/bin/norv_wrapper" -l "$build/bin/norv_loader_static" "$work/apps/hello/app.js" "$work/hello_static"
+
+# What any program pays for a second shared library found beside it: the same
+# empty C program without one, and calling one function of one.
+mkdir "$work/control"
+echo 'int f(int x) { return x + 1; }' > "$work/control/lib.c"
+echo 'int f(int); int main(int argc, char **argv) { (void)argv; return f(argc) - 2; }' > "$work/control/uses.c"
+echo 'static int f(int x) { return x + 1; } int main(int argc, char **argv) { (void)argv; return f(argc) - 2; }' \
+  > "$work/control/plain.c"
+cc -O2 -shared -fPIC -o "$work/control/libf.so" "$work/control/lib.c"
+cc -O2 -o "$work/control/uses_lib" "$work/control/uses.c" -L"$work/control" -lf -Wl,-rpath,'$ORIGIN'
+cc -O2 -o "$work/control/plain" "$work/control/plain.c"
 
 for app in hello modules big cpu; do
   expected=$("$work/${app}_qjsc")
@@ -80,6 +92,14 @@ PY
 side_by_side hello "${HELLO_RUNS:-300}" 10 \
   -n "norv" "$work/hello_norv" -n "norv --bytecode" "$work/hello_norv_bc" \
   -n "qjs" "$qjs $work/apps/hello/app.js" -n "qjsc" "$work/hello_qjsc"
+# The same, interleaved run by run (hyperfine runs one command after another,
+# and this machine's speed drifts between them): the paired ratio to qjsc.
+echo "hello, interleaved (${PAIRED_RUNS:-2000} rounds):"
+python3 "$repo/bench/startup/paired.py" "${PAIRED_RUNS:-2000}" "norv=$work/hello_norv" \
+  "norv --bytecode=$work/hello_norv_bc" "norv_loader_static=$work/hello_static" "qjsc=$work/hello_qjsc"
+echo "an empty C program, with a one-function library beside it against without:"
+python3 "$repo/bench/startup/paired.py" "${PAIRED_RUNS:-2000}" "with library=$work/control/uses_lib" \
+  "without=$work/control/plain"
 side_by_side modules "${MODULE_RUNS:-40}" 3 \
   -n "norv" "$work/modules_norv" -n "norv --bytecode" "$work/modules_norv_bc" \
   -n "qjs" "$qjs --module $work/apps/modules_esm/app.js" -n "qjsc" "$work/modules_qjsc"
