@@ -600,6 +600,30 @@ TEST(Runtime, StackOverflowOnASmallThreadStack) {
   EXPECT_EQ(o.out, "caught\n");
 }
 
+TEST(Runtime, TwoRuntimesAliveAtOnce) {
+  // The first runtime of a process packs its first blocks together; a second
+  // one alive at the same time does without, and neither spoils the other's.
+  const char* script =
+      "const kept = [];"
+      "for (let i = 0; i < 20000; i++) kept.push({ i, s: 'v' + i, a: [i, i * 2] });"
+      "const back = JSON.parse(JSON.stringify(kept));"
+      "let sum = 0; for (const o of back) sum += o.a[1] - o.i + o.s.length;"
+      "process.exitCode = sum === 200098890 ? 7 : 1;";
+  App first_app{{{"/app", script}}, {}};
+  App second_app{{{"/app", script}}, {}};
+  RuntimeHandle first = norv_init("/", provide, &first_app);
+  RuntimeHandle second = norv_init("/", provide, &second_app);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  int32_t codes[2] = {-1, -1};
+  EXPECT_EQ(norv_run_script(second, "app", &codes[1]), 0);
+  norv_shutdown(second);
+  EXPECT_EQ(norv_run_script(first, "app", &codes[0]), 0);
+  norv_shutdown(first);
+  EXPECT_EQ(codes[0], 7);
+  EXPECT_EQ(codes[1], 7);
+}
+
 TEST(Runtime, OutOfMemoryFails) {
   App app{{{"/app", "const keep = []; for (;;) keep.push(new Array(100000).fill(1.5));"}}, {}};
   Outcome o = run(app, "app", 64 * 1024 * 1024);
