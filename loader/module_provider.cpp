@@ -58,12 +58,10 @@ extern "C" char* provide_module(void* user, const char* name) {
   // is held once. Such a buffer can only be handed over, so first make sure
   // the file (which may have shrunk under the running program) still holds
   // the whole source; only a file cut during the read itself leaves one behind.
-  std::clearerr(context.file);  // an earlier failed read must not spoil this one
   if (file_size(context.file) < location.offset + location.size) return nullptr;
-  if (!seek_to(context.file, location.offset)) return nullptr;
   auto* buffer = static_cast<char*>(norv_alloc(static_cast<std::uint32_t>(location.size + 1)));
   if (buffer == nullptr) return nullptr;
-  if (std::fread(buffer, 1, size, context.file) != size) return nullptr;
+  if (read_at(context.file, location.offset, buffer, size) != size) return nullptr;
   buffer[location.size] = '\0';
   return buffer;
 }

@@ -46,7 +46,7 @@ void* allocate_noted_block(std::uint32_t size) {
     if (!slot.first && !free_slot) free_slot = &slot;
   }
   try {
-    auto found = n.others.empty() ? n.others.end() : n.others.find(block);
+    auto found = n.others.find(block);
     if (found != n.others.end()) found->second = size;
     else if (free_slot) *free_slot = {block, size};
     else n.others.emplace(block, size);
@@ -66,7 +66,7 @@ std::optional<std::size_t> take_noted_size(const void* block) {
       return size;
     }
   }
-  auto found = n.others.empty() ? n.others.end() : n.others.find(block);
+  auto found = n.others.find(block);
   if (found == n.others.end()) return std::nullopt;
   std::size_t size = found->second;
   n.others.erase(found);

@@ -188,6 +188,11 @@ JSValue throw_coded(JSContext* ctx, const std::string& code, const std::string& 
   return throw_error(ctx, message, code.c_str(), type_error ? ErrorKind::TypeError : ErrorKind::Error);
 }
 
+// A module whose file went away between its lookup and its reading.
+JSValue throw_gone(JSContext* ctx, const char* code, const ModuleRecord& m) {
+  return throw_coded(ctx, code, "Cannot find module '" + m.path + "'");
+}
+
 // Node's message for `require`: the requested name, then the chain of requiring modules.
 std::string not_found_message(const std::string& specifier, const ModuleRecord* from) {
   std::string message = "Cannot find module '" + specifier + "'\nRequire stack:";
@@ -611,7 +616,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     m.state = ModuleRecord::State::Found;
   }
   if (!m.bytecode_block && !m.source_block && !load_source(r, m))
-    return throw_coded(ctx, "MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+    return throw_gone(ctx, "MODULE_NOT_FOUND", m);
 
   JSValue module = new_module_object(ctx, m, parent);
   if (JS_IsException(module)) return module;
@@ -631,7 +636,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     if (!JS_IsUndefined(function)) {
       function = JS_EvalFunction(ctx, function);
     } else if (!m.source_block && !load_source(r, m)) {
-      function = throw_coded(ctx, "MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+      function = throw_gone(ctx, "MODULE_NOT_FOUND", m);
     } else {
       function = compile_common_js(ctx, m);
     }
@@ -756,7 +761,7 @@ JSModuleDef* compile_es_module(JSContext* ctx, ModuleRecord& m) {
       value = JS_EXCEPTION;
     }
   } else if (!m.source_block && !load_es_source(runtime_of(ctx), m)) {
-    throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m.path + "'");
+    throw_gone(ctx, "ERR_MODULE_NOT_FOUND", m);
     return nullptr;
   } else {
     m.reads_import_meta = may_read_import_meta(m.source);
@@ -824,7 +829,7 @@ int init_json_module(JSContext* ctx, JSModuleDef* def) {
     return -1;
   }
   if (!m->source_block && !load_source(runtime_of(ctx), *m)) {
-    throw_coded(ctx, "ERR_MODULE_NOT_FOUND", "Cannot find module '" + m->path + "'");
+    throw_gone(ctx, "ERR_MODULE_NOT_FOUND", *m);
     return -1;
   }
   JSValue value = parse_json(ctx, *m);

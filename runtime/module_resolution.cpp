@@ -439,15 +439,17 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
   if (specifier.empty()) {
     // Nothing to find.
   } else if (is_relative(specifier) || specifier[0] == '/') {
-    if (specifier[0] == '/' || folders_given.empty()) {
-      std::optional<std::string> path = join(specifier[0] == '/' ? "/" : from_folder, specifier);
+    // True once the lookup from `base` has settled the matter.
+    auto from = [&](std::string_view base) {
+      std::optional<std::string> path = join(base, specifier);
       if (path) found = lookup.as_path(*path, names_folder(specifier));
+      return found || lookup.failed;
+    };
+    if (specifier[0] == '/' || folders_given.empty()) {
+      from(specifier[0] == '/' ? "/" : from_folder);
     } else {
-      for (const std::string& base : folders_given) {
-        std::optional<std::string> path = join(base, specifier);
-        if (path) found = lookup.as_path(*path, names_folder(specifier));
-        if (found || lookup.failed) break;
-      }
+      for (const std::string& base : folders_given)
+        if (from(base)) break;
     }
   } else if (specifier[0] == '#') {
     found = lookup.imports_resolve(specifier, from_folder, view.display(from_folder));

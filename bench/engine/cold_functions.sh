@@ -14,18 +14,12 @@ shift
 limit=${LIMIT:-1000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/profile_costs.sh"
 
 # The largest cost of each function, callees included, over the profiles.
-for profile in "$@"; do
-  callgrind_annotate --inclusive=yes --threshold=100 "$profile" 2>/dev/null |
-    sed -n 's/^ *\([0-9,][0-9,]*\) *([^)]*) *[^ ]*:\([A-Za-z_][A-Za-z0-9_]*\).*/\2 \1/p' | tr -d ,
-done | awk '{ if ($2 > most[$1]) most[$1] = $2 } END { for (f in most) print f, most[f] }' |
-  sort > "$work/ran"
-
-awk '/^static / && !/^static (inline|force_inline) / && match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/) {
-       print substr($0, RSTART, RLENGTH - 1) }' \
-  "$source_dir"/quickjs.c "$source_dir"/dtoa.c "$source_dir"/libregexp.c "$source_dir"/libunicode.c \
-  "$source_dir"/cutils.c | sort -u > "$work/defined"
+for profile in "$@"; do profile_costs "$profile" --inclusive=yes; done | largest_per_function > "$work/ran"
+engine_definitions cold "$source_dir"/quickjs.c "$source_dir"/dtoa.c "$source_dir"/libregexp.c \
+  "$source_dir"/libunicode.c "$source_dir"/cutils.c > "$work/defined"
 
 echo "# Engine functions the benchmarks and behaviour tests run for at most $limit instructions"
 echo "# with their callees, or never (bench/engine/cold_functions.sh)."

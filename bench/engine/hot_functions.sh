@@ -14,20 +14,14 @@ shift
 share=${SHARE:-0.15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/profile_costs.sh"
 
 # The largest share of a profile each function takes by itself.
 for profile in "$@"; do
-  callgrind_annotate --threshold=100 "$profile" 2>/dev/null |
-    sed -n 's/^ *\([0-9,][0-9,]*\) *([^)]*) *[^ ]*:\([A-Za-z_][A-Za-z0-9_]*\).*/\2 \1/p' | tr -d , |
+  profile_costs "$profile" |
     awk '{ cost[$1] += $2; total += $2 } END { for (f in cost) print f, 100 * cost[f] / total }'
-done | awk '{ if ($2 > most[$1]) most[$1] = $2 } END { for (f in most) print f, most[f] }' |
-  sort > "$work/ran"
-
-# Definitions: a return type at the start of the line, then the name.
-awk '/^(static )?[A-Za-z_][A-Za-z0-9_]*( [A-Za-z_][A-Za-z0-9_]*)*[ *]+[A-Za-z_][A-Za-z0-9_]*[(]/ &&
-     !/^(static )?(inline|force_inline|return|typedef) / && !/;[ \t]*$/ {
-       match($0, /[A-Za-z_][A-Za-z0-9_]*[(]/); print substr($0, RSTART, RLENGTH - 1) }' \
-  "$source_dir"/quickjs.c | sort -u > "$work/defined"
+done | largest_per_function > "$work/ran"
+engine_definitions hot "$source_dir"/quickjs.c > "$work/defined"
 
 echo "# Engine functions that take at least $share% of the instructions of a benchmark app"
 echo "# by themselves, kept at -O2 (bench/engine/hot_functions.sh)."

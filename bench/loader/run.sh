@@ -56,6 +56,7 @@ hyperfine -N --warmup 5 --runs 50 ./packed_app "$qjs app/app.js"
 
 echo "== 3. reading module indexes"
 g++ -O2 -std=c++20 -I"$repo/common" -I"$repo/loader" "$repo/bench/loader/index_bench.cpp" \
-  "$repo/loader/module_index.cpp" "$repo/loader/archive_end.cpp" "$repo/loader/file_bytes.cpp" "$repo/loader/file_size_posix.cpp" \
+  "$repo/loader/module_index.cpp" "$repo/loader/archive_end.cpp" "$repo/loader/file_bytes.cpp" \
+  "$repo/loader/file_size_posix.cpp" "$repo/loader/read_at_posix.cpp" \
   "$repo/common/little_endian.cpp" -o index_bench
 ./index_bench "$work" 1000 10000 100000 1000000
