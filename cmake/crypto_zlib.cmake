@@ -1,6 +1,6 @@
 # The libraries under `crypto` and `zlib`. Native builds use Debian's
 # libcrypto (libssl-dev: its headers at build time, libcrypto.so.3 opened on
-# first use, see runtime/crypto_openssl.cpp) and link zlib (zlib1g-dev). The Windows presets use the
+# first use, see runtime/host/crypto_platform_posix.cpp) and link zlib (zlib1g-dev). The Windows presets use the
 # platform's own cryptography (CNG, bcrypt.dll, a system DLL) and Debian's
 # mingw build of zlib (libz-mingw-w64-dev), linked statically so that
 # norvrt.dll needs no zlib DLL beside it. Targets: `norv_crypto_lib`, `norv_zlib`.

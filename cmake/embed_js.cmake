@@ -4,7 +4,7 @@
 # cmake -DOUTPUT=file.cpp -DBASE=dir -DFILES=a.js,b/c.js -P embed_js.cmake
 # A file's built-in name is its path below BASE without ".js".
 string(REPLACE "," ";" files "${FILES}")
-set(body "// Generated from the runtime's js/ folder; do not edit.\n#include \"embedded_js.h\"\n\nnamespace norv {\nnamespace {\n")
+set(body "// Generated from the runtime's js/ folder; do not edit.\n#include \"builtins/embedded_js.h\"\n\nnamespace norv {\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(file IN LISTS files)

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "ends_with.h"
-#include "module_kind.h"
-#include "precompiled.h"
+#include "engine/precompiled.h"
+#include "modules/module_kind.h"
 #include "quickjs.h"
 
 namespace norv {

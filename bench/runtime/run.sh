@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 # The library goes beside the driver: programs find it in their own folder.
 driver="$work/bench_driver"
 cp "$lib" "$work/"
-cc -std=c11 -O2 -I"$repo/common" "$repo/bench/runtime/bench_driver.c" \
+cc -std=c11 -O2 -I"$repo/runtime/include" "$repo/bench/runtime/bench_driver.c" \
   -L"$work" -lnorvrt -o "$driver"
 python3 "$repo/bench/runtime/make_apps.py" "$work"
 

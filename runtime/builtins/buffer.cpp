@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "js_value.h"
+#include "engine/js_value.h"
 #include "quickjs.h"
 
 namespace norv {

@@ -15,10 +15,10 @@
 #include <uv.h>
 
 #include "builtins/child_process.h"
-#include "event_loop.h"
-#include "js_value.h"
-#include "runtime.h"
-#include "system_error.h"
+#include "core/runtime.h"
+#include "engine/js_value.h"
+#include "engine/system_error.h"
+#include "loop/event_loop.h"
 
 namespace norv {
 namespace {

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "crypto_platform.h"
-#include "js_value.h"
+#include "engine/js_value.h"
+#include "host/crypto_platform.h"
 
 namespace norv {
 

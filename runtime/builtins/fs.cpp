@@ -15,10 +15,10 @@
 #include <uv.h>
 
 #include "builtins/fs.h"
-#include "event_loop.h"
-#include "js_value.h"
-#include "libuv_mutex.h"
-#include "system_error.h"
+#include "engine/js_value.h"
+#include "engine/system_error.h"
+#include "loop/event_loop.h"
+#include "memory/libuv_mutex.h"
 
 namespace norv {
 namespace {

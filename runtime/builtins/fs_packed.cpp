@@ -9,10 +9,10 @@
 #include <uv.h>
 
 #include "builtins/fs.h"
-#include "js_value.h"
-#include "module_source.h"
+#include "core/runtime.h"
+#include "engine/js_value.h"
+#include "modules/module_source.h"
 #include "own_path.h"
-#include "runtime.h"
 
 namespace norv {
 namespace {

@@ -6,9 +6,9 @@
 #include <uv.h>
 
 #include "builtins/os.h"
-#include "js_value.h"
-#include "processor_arch.h"
-#include "system_error.h"
+#include "engine/js_value.h"
+#include "engine/system_error.h"
+#include "process/processor_arch.h"
 
 namespace norv {
 namespace {

@@ -7,8 +7,8 @@
 #include <uv.h>
 
 #include "builtins/os.h"
-#include "js_value.h"
-#include "signal_names.h"
+#include "engine/js_value.h"
+#include "loop/signal_names.h"
 
 namespace norv {
 namespace {

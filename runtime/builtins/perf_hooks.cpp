@@ -1,7 +1,7 @@
 // internalBinding('perf_hooks'): the clock behind performance.now() and timeOrigin.
 #include <chrono>
 
-#include "js_value.h"
+#include "engine/js_value.h"
 
 namespace norv {
 namespace {

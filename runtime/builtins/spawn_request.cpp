@@ -1,6 +1,6 @@
 // Reading the JS half's description of a child into what uv_spawn takes.
 #include "builtins/child_process.h"
-#include "js_value.h"
+#include "engine/js_value.h"
 
 namespace norv {
 namespace {

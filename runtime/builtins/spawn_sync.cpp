@@ -8,7 +8,7 @@
 #include <uv.h>
 
 #include "builtins/child_process.h"
-#include "js_value.h"
+#include "engine/js_value.h"
 
 namespace norv {
 namespace {

@@ -1,8 +1,8 @@
 // tty's native half: whether a descriptor is a terminal, and its size.
 #include <uv.h>
 
-#include "js_value.h"
-#include "system_error.h"
+#include "engine/js_value.h"
+#include "engine/system_error.h"
 
 namespace norv {
 namespace {

@@ -1,8 +1,8 @@
 // internalBinding('util'): the runtime's own inspector and formatter, so that
 // util.inspect and util.format print exactly what console.log prints.
-#include "console.h"
-#include "inspect.h"
-#include "js_value.h"
+#include "console/console.h"
+#include "console/inspect.h"
+#include "engine/js_value.h"
 
 namespace norv {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "js_value.h"
+#include "engine/js_value.h"
 
 namespace norv {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console_output.h"
-#include "event_loop.h"
-#include "js_value.h"
-#include "process_object.h"
+#include "engine/js_value.h"
+#include "host/console_output.h"
+#include "loop/event_loop.h"
+#include "process/process_object.h"
 
 namespace norv {
 namespace {

@@ -1,6 +1,6 @@
 // Built-in modules: found before files, with and without "node:", the same
 // object for require and import; unknown "node:" names fail as in Node.
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 
 const util = require('util');
 eq(require('node:util'), util, 'node: prefix gives the same object');

@@ -1,6 +1,6 @@
 // child_process: the sync forms and spawn with pipes, exit codes and signals,
 // shells, cwd and env, and Node's errors for a child that does not exist.
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 const cp = require('child_process');
 const { EventEmitter } = require('events');
 

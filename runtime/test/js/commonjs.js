@@ -1,6 +1,6 @@
 // CommonJS as Node runs it: one instance a module, cycles see partial
 // exports, a module that threw runs again when required again.
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 
 const a1 = require('./fixtures/commonjs/counter');
 const a2 = require('./fixtures/commonjs/counter.js');

@@ -3,7 +3,7 @@
 // crypto object, and Node's errors.
 'use strict';
 
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 const crypto = require('crypto');
 
 const hex = (text) => Buffer.from(text, 'hex');

@@ -1,7 +1,7 @@
 // fs: the synchronous, callback and promise forms over a scratch folder, with
 // Node's error codes and messages for missing files, folders where files are
 // expected and bad arguments.
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 const fs = require('fs');
 const path = require('path');
 

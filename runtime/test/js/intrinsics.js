@@ -8,7 +8,7 @@ globalThis.FinalizationRegistry = 'replaced';
 Object.defineProperty(globalThis, 'DataView', { value: 'mine', writable: false, configurable: true });
 Object.defineProperty(globalThis, 'Float32Array', { value: 'fixed', writable: false, configurable: false });
 
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 const fs = require('fs');
 
 eq(typeof globalThis.Date, 'undefined', 'a deleted global stays deleted after a built-in loads');

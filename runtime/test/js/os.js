@@ -1,6 +1,6 @@
 // os and tty: values that differ between machines are checked for their shape
 // and against each other, not printed.
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 const os = require('os');
 const tty = require('tty');
 

@@ -1,6 +1,6 @@
 // What process tells about the running process: hrtime, uptime, memoryUsage,
 // pid and ppid, kill, and signal events.
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 
 const [s, ns] = process.hrtime();
 eq(typeof s === 'number' && Number.isInteger(ns) && ns >= 0 && ns < 1e9, true, 'hrtime is [seconds, nanoseconds]');

@@ -1,5 +1,5 @@
 // Rejections that a handler takes, at once or after an await, do not fail the run.
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 
 const p = Promise.reject(new Error('x'));
 p.catch((e) => eq(e.message, 'x', 'a handler added at once takes the rejection'));

@@ -1,5 +1,5 @@
 // readline over streams: line events, line ends, async iteration, question.
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 const readline = require('readline');
 const readlinePromises = require('node:readline/promises');
 const { PassThrough, Readable } = require('stream');

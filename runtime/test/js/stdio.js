@@ -1,5 +1,5 @@
 // process.stdout and process.stderr as streams, in order with console output.
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 const { Writable } = require('stream');
 
 eq(process.stdout instanceof Writable, true, 'stdout is a Writable');

@@ -1,7 +1,7 @@
 // exit code: 3
 // What a script does to globals and prototypes does not change what the
 // runtime does: process events, exit codes, timers, console and require.
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 const realProcess = process;
 const log = console.log;
 

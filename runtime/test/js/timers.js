@@ -1,6 +1,6 @@
 // Timers, immediates, process.nextTick and promise jobs run in Node's order;
 // Timeout objects; beforeExit.
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 
 const log = [];
 // Inside a timer callback the order is fixed: ticks, then promise jobs, then

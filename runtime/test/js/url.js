@@ -3,7 +3,7 @@
 // URL helpers and the legacy parse/format/resolve. Output compared with node.
 'use strict';
 const url = require('url');
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 
 const cases = [
   ['https://user:pa ss@EXAMPLE.com:443/a/./b/../c?x=1 2&y=\'#f g`'],

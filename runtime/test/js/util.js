@@ -1,5 +1,5 @@
 // util.format and util.inspect print what console.log prints.
-const { eq } = require('./check');
+const { eq } = require('./support/check');
 const util = require('util');
 
 eq(util.format('%s=%d %i %j', 'a', 5.5, '42px', { x: [1] }), 'a=5.5 42 {"x":[1]}', 'format placeholders');

@@ -3,7 +3,7 @@
 // and Node's Name: message first line of err.stack with stackTraceLimit and
 // prepareStackTrace. Output compared with node.
 'use strict';
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 
 // Dispatch order, once, duplicates, handleEvent objects, stopImmediatePropagation.
 const target = new EventTarget();

@@ -2,7 +2,7 @@
 // Debian's gzip and zlib's own, options, crc32, and Node's errors.
 'use strict';
 
-const { eq, throws } = require('./check');
+const { eq, throws } = require('./support/check');
 const zlib = require('zlib');
 
 // 10 MiB that compress somewhat: runs of text with pseudo-random bytes between.

@@ -1,0 +1,307 @@
+#include "builtins/builtins.h"
+
+#include <cstring>
+#include <vector>
+
+#include "builtins/embedded_js.h"
+#include "core/runtime.h"
+#include "engine/js_value.h"
+#include "engine/lazy_intrinsics.h"
+
+namespace norv {
+
+JSValue init_buffer_binding(JSContext* ctx);
+JSValue init_crypto_binding(JSContext* ctx);
+JSValue init_fs_binding(JSContext* ctx);
+JSValue init_internal_stdio_binding(JSContext* ctx);
+JSValue init_perf_hooks_binding(JSContext* ctx);
+JSValue init_util_binding(JSContext* ctx);
+JSValue init_child_process_binding(JSContext* ctx);
+JSValue init_os_binding(JSContext* ctx);
+JSValue init_tty_binding(JSContext* ctx);
+JSValue init_zlib_binding(JSContext* ctx);
+
+namespace {
+
+// The native halves, the one list of them. A built-in is a native half, a
+// JavaScript half (js/<name>.js, embedded by the build) or both.
+const BuiltinModule kNativeHalves[] = {
+    {"buffer", init_buffer_binding},
+    {"child_process", init_child_process_binding},
+    {"crypto", init_crypto_binding},
+    {"fs", init_fs_binding},
+    {"internal/stdio", init_internal_stdio_binding},
+    {"os", init_os_binding},
+    {"perf_hooks", init_perf_hooks_binding},
+    {"tty", init_tty_binding},
+    {"util", init_util_binding},
+    {"zlib", init_zlib_binding},
+};
+
+// Globals that come from built-ins, loaded on first access.
+const LazyGlobal kLazyGlobals[] = {
+    {"Buffer", "buffer", "Buffer"},
+    {"atob", "buffer", "atob"},
+    {"btoa", "buffer", "btoa"},
+    {"DOMException", "internal/dom_exception", "DOMException"},
+    {"TextEncoder", "internal/encoding", "TextEncoder"},
+    {"TextDecoder", "internal/encoding", "TextDecoder"},
+    {"structuredClone", "internal/structured_clone", "structuredClone"},
+    {"crypto", "crypto", "webcrypto"},
+    {"URL", "url", "URL"},
+    {"URLSearchParams", "url", "URLSearchParams"},
+    {"AbortController", "internal/abort_controller", "AbortController"},
+    {"AbortSignal", "internal/abort_controller", "AbortSignal"},
+    {"Event", "internal/event_target", "Event"},
+    {"EventTarget", "internal/event_target", "EventTarget"},
+    {"CustomEvent", "internal/event_target", "CustomEvent"},
+    {"performance", "perf_hooks", "performance"},
+};
+
+constexpr std::string_view kNodePrefix = "node:";
+constexpr std::string_view kInternalPrefix = "internal/";
+
+const BuiltinModule* find_native_half(std::string_view name) {
+  for (const BuiltinModule& m : kNativeHalves)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+const EmbeddedScript* find_script(std::string_view name) {
+  for (const EmbeddedScript* s = kEmbeddedScripts; s->name; ++s)
+    if (name == s->name) return s;
+  return nullptr;
+}
+
+bool has_builtin(std::string_view name) { return find_script(name) || find_native_half(name); }
+
+JSValue throw_unknown_builtin(JSContext* ctx, std::string_view name) {
+  return throw_error(ctx, "No such built-in module: node:" + std::string(name), "ERR_UNKNOWN_BUILTIN_MODULE");
+}
+
+// A new object without going through setters a script put on Object.prototype.
+void define(JSContext* ctx, JSValueConst object, const char* name, JSValue value, int flags = JS_PROP_C_W_E) {
+  check(JS_DefinePropertyValueStr(ctx, object, name, value, flags));
+}
+
+JSValue module_exports(JSContext* ctx, JSValueConst module) { return JS_GetPropertyStr(ctx, module, "exports"); }
+
+// require() inside a built-in: built-ins only, internal ones included.
+JSValue js_builtin_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  if (argc < 1 || !JS_IsString(argv[0]))
+    return throw_error(ctx, "The \"id\" argument must be of type string", "ERR_INVALID_ARG_TYPE",
+                       ErrorKind::TypeError);
+  std::string name = to_text(ctx, argv[0]);
+  if (std::string_view(name).starts_with(kNodePrefix)) name.erase(0, kNodePrefix.size());
+  return require_builtin(ctx, name);
+}
+
+JSValue js_internal_binding(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  return builtin_binding(ctx, to_text(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+}
+
+// Runs a built-in's JavaScript half; the module object is cached before it
+// runs, so that a cycle between built-ins sees the exports so far.
+JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const EmbeddedScript& script) {
+  // Not "(function": see kCommonJsOpening.
+  static constexpr char kOpening[] = "0, function (exports, require, module, internalBinding) {'use strict';";
+  std::string code;
+  code.reserve(sizeof kOpening + script.size + 4);
+  code += kOpening;
+  append_embedded_text(script, code);
+  code += "\n}";
+  std::string file_name = "node:" + name;
+
+  Value module = take(ctx, JS_NewObject(ctx));
+  Value exports = take(ctx, JS_NewObject(ctx));
+  define(ctx, module.v, "exports", exports.dup());
+  define(ctx, module.v, "id", JS_NewString(ctx, name.c_str()));
+  r.builtin_modules.emplace(name, module.dup());
+  auto forget = [&] {
+    auto found = r.builtin_modules.find(name);
+    if (found == r.builtin_modules.end()) return;
+    JS_FreeValue(ctx, found->second);
+    r.builtin_modules.erase(found);
+  };
+  try {
+    Value function = take(ctx, JS_Eval(ctx, code.c_str(), code.size(), file_name.c_str(), JS_EVAL_TYPE_GLOBAL));
+    Value require = take(ctx, JS_NewCFunction(ctx, guarded<js_builtin_require>, "require", 1));
+    Value binding = take(ctx, JS_NewCFunction(ctx, guarded<js_internal_binding>, "internalBinding", 1));
+    JSValueConst args[] = {exports.v, require.v, module.v, binding.v};
+    take(ctx, JS_Call(ctx, function.v, exports.v, 4, args));
+    return module_exports(ctx, module.v);
+  } catch (...) {
+    forget();
+    throw;
+  }
+}
+
+JSValue load_builtin(JSContext* ctx, std::string_view name) {
+  Runtime& r = runtime_of(ctx);
+  std::string key(name);
+  auto found = r.builtin_modules.find(key);
+  if (found != r.builtin_modules.end()) return module_exports(ctx, found->second);
+  if (const EmbeddedScript* script = find_script(name)) return run_script(ctx, r, key, *script);
+  if (!find_native_half(name)) return throw_unknown_builtin(ctx, name);
+  // Only a native half: that object is the module.
+  Value exports = take(ctx, builtin_binding(ctx, name));
+  Value module = take(ctx, JS_NewObject(ctx));
+  define(ctx, module.v, "exports", exports.dup());
+  r.builtin_modules.emplace(key, module.release());
+  return exports.release();
+}
+
+// Own enumerable string keys of a built-in's exports, "default" left out.
+std::vector<std::string> export_names(JSContext* ctx, JSValueConst exports) {
+  std::vector<std::string> names;
+  if (!JS_IsObject(exports)) return names;
+  JSPropertyEnum* properties = nullptr;
+  uint32_t count = 0;
+  check(JS_GetOwnPropertyNames(ctx, &properties, &count, exports, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY));
+  struct Free {
+    JSContext* ctx;
+    JSPropertyEnum* properties;
+    uint32_t count;
+    ~Free() {
+      for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, properties[i].atom);
+      js_free(ctx, properties);
+    }
+  } free_later{ctx, properties, count};
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* text = JS_AtomToCString(ctx, properties[i].atom);
+    if (!text) throw ScriptException();
+    std::string name = text;
+    JS_FreeCString(ctx, text);
+    if (name != "default") names.push_back(std::move(name));
+  }
+  return names;
+}
+
+int init_builtin_facade(JSContext* ctx, JSModuleDef* def) {
+  return guard_or(ctx, -1, [&] {
+    Atom atom(ctx, JS_GetModuleName(ctx, def));
+    const char* text = JS_AtomToCString(ctx, atom.atom);
+    if (!text) throw ScriptException();
+    std::string module_name = text;
+    JS_FreeCString(ctx, text);
+    std::optional<std::string> builtin = builtin_of_module_name(module_name);
+    Value exports = take(ctx, require_builtin(ctx, builtin ? *builtin : module_name));
+    for (const std::string& name : export_names(ctx, exports.v)) {
+      JSValue value = JS_GetPropertyStr(ctx, exports.v, name.c_str());
+      if (JS_IsException(value)) return -1;
+      // Names that appeared since the facade was made are not exports: skip them.
+      if (JS_SetModuleExport(ctx, def, name.c_str(), value) < 0 && JS_HasException(ctx)) return -1;
+    }
+    return JS_SetModuleExport(ctx, def, "default", exports.release());
+  });
+}
+
+// A lazy global's accessors; magic is its place in the runtime's list.
+JSValue lazy_global_value(JSContext* ctx, const LazyGlobal& g, JSValueConst assigned, bool setter) {
+  Value value;
+  if (setter) {
+    value = Value(ctx, JS_DupValue(ctx, assigned));
+  } else {
+    Value exports = take(ctx, require_builtin(ctx, g.builtin));
+    value = take(ctx, JS_GetPropertyStr(ctx, exports.v, g.export_name));
+  }
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  check(JS_DefinePropertyValueStr(ctx, global.v, g.global_name, value.dup(), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE));
+  return setter ? JS_UNDEFINED : value.release();
+}
+
+JSValue js_lazy_global_get(JSContext* ctx, JSValueConst, int magic) {
+  return guard(ctx, [&] { return lazy_global_value(ctx, runtime_of(ctx).lazy_globals.at(magic), JS_UNDEFINED, false); });
+}
+
+JSValue js_lazy_global_set(JSContext* ctx, JSValueConst, JSValueConst value, int magic) {
+  return guard(ctx, [&] { return lazy_global_value(ctx, runtime_of(ctx).lazy_globals.at(magic), value, true); });
+}
+
+}  // namespace
+
+bool is_builtin(std::string_view name) {
+  return !name.starts_with(kInternalPrefix) && has_builtin(name);
+}
+
+std::optional<std::string> builtin_of_specifier(std::string_view specifier) {
+  if (specifier.starts_with(kNodePrefix)) return std::string(specifier.substr(kNodePrefix.size()));
+  if (is_builtin(specifier)) return std::string(specifier);
+  return std::nullopt;
+}
+
+JSValue require_builtin(JSContext* ctx, std::string_view name) {
+  return guard(ctx, [&] { return load_builtin(ctx, name); });
+}
+
+JSValue require_script_builtin(JSContext* ctx, std::string_view name) {
+  if (name.starts_with(kInternalPrefix)) return throw_unknown_builtin(ctx, name);
+  return require_builtin(ctx, name);
+}
+
+JSValue builtin_binding(JSContext* ctx, std::string_view name) {
+  return guard(ctx, [&]() -> JSValue {
+    Runtime& r = runtime_of(ctx);
+    std::string key(name);
+    auto found = r.builtin_bindings.find(key);
+    if (found != r.builtin_bindings.end()) return JS_DupValue(ctx, found->second);
+    const BuiltinModule* entry = find_native_half(name);
+    if (!entry) return throw_error(ctx, "No such binding: " + key);
+    // Bindings make buffers and arrays through the engine's C functions.
+    make_all_intrinsics(ctx);
+    Value binding = take(ctx, entry->native_init(ctx));
+    r.builtin_bindings.emplace(key, binding.dup());
+    return binding.release();
+  });
+}
+
+std::string builtin_module_name(std::string_view builtin) {
+  return std::string(kNodePrefix) + std::string(builtin);
+}
+
+std::optional<std::string> builtin_of_module_name(std::string_view module_name) {
+  if (!module_name.starts_with(kNodePrefix)) return std::nullopt;
+  return std::string(module_name.substr(kNodePrefix.size()));
+}
+
+JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin) {
+  return guard_or(ctx, static_cast<JSModuleDef*>(nullptr), [&]() -> JSModuleDef* {
+    if (!is_builtin(builtin)) {
+      throw_unknown_builtin(ctx, builtin);
+      return nullptr;
+    }
+    Value exports = take(ctx, require_builtin(ctx, builtin));
+    std::vector<std::string> names = export_names(ctx, exports.v);
+    JSModuleDef* def = JS_NewCModule(ctx, builtin_module_name(builtin).c_str(), init_builtin_facade);
+    if (!def) return nullptr;
+    check(JS_AddModuleExport(ctx, def, "default"));
+    for (const std::string& name : names) check(JS_AddModuleExport(ctx, def, name.c_str()));
+    return def;
+  });
+}
+
+void install_lazy_globals(JSContext* ctx, std::span<const LazyGlobal> table) {
+  Runtime& r = runtime_of(ctx);
+  // The engine keeps pointers to the entries: they live as long as the runtime.
+  auto& entries = r.lazy_global_entries.emplace_back(table.size());
+  size_t count = 0;
+  for (const LazyGlobal& g : table) {
+    if (!g.global_name) continue;
+    entries[count++] = accessor_entry(g.global_name, js_lazy_global_get, js_lazy_global_set,
+                                      static_cast<int16_t>(r.lazy_globals.size()));
+    r.lazy_globals.push_back(g);
+  }
+  Value global = take(ctx, JS_GetGlobalObject(ctx));
+  JS_SetPropertyFunctionList(ctx, global.v, entries.data(), static_cast<int>(count));
+}
+
+void install_builtins(Runtime& r) { install_lazy_globals(r.context, kLazyGlobals); }
+
+void free_builtins(Runtime& r) {
+  for (auto& [name, module] : r.builtin_modules) JS_FreeValue(r.context, module);
+  r.builtin_modules.clear();
+  for (auto& [name, binding] : r.builtin_bindings) JS_FreeValue(r.context, binding);
+  r.builtin_bindings.clear();
+}
+
+}  // namespace norv
