@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "console/inspect.h"
 #include "engine/js_value.h"
@@ -138,22 +139,34 @@ int define_lazy_stack(JSContext* ctx, JSValueConst error, JSValue frames) {
   return defined;
 }
 
+// The first `limit` lines of `frames`; all of them when limit is -1.
+std::string first_frames(std::string_view frames, long limit) {
+  if (limit < 0) return std::string(frames);
+  size_t end = 0;
+  for (long n = 0; n < limit && end < frames.size(); ++n) {
+    size_t line_end = frames.find('\n', end);
+    end = line_end == std::string_view::npos ? frames.size() : line_end + 1;
+  }
+  return std::string(frames.substr(0, end));
+}
+
+// Set while Error.captureStackTrace makes its error: the hook hands the frames
+// over as they are, before any limit and without running prepareStackTrace.
+thread_local std::string* captured_frames = nullptr;
+
 // Runs inside the engine while it builds an error: no script code runs here.
 void stack_hook(JSContext* ctx, JSValueConst error, JSValue frames) {
-  long limit = stack_trace_limit(ctx);
-  if (limit >= 0) {
+  long limit = captured_frames ? -1 : stack_trace_limit(ctx);
+  if (limit >= 0 || captured_frames) {
     const char* text = JS_ToCString(ctx, frames);
     if (text) {
-      std::string kept;
-      const char* p = text;
-      for (long n = 0; n < limit && *p; ++n) {
-        const char* end = std::strchr(p, '\n');
-        end = end ? end + 1 : p + std::strlen(p);
-        kept.append(p, end);
-        p = end;
-      }
+      std::string kept = first_frames(text, limit);
       JS_FreeCString(ctx, text);
       JS_FreeValue(ctx, frames);
+      if (captured_frames) {
+        *captured_frames = std::move(kept);
+        return;
+      }
       frames = JS_NewStringLen(ctx, kept.data(), kept.size());
       if (JS_IsException(frames)) return;
     }
@@ -186,13 +199,12 @@ std::string fix_frame(const Runtime& r, const std::string& line) {
 // caller's frames, leaving out those down to `constructor`'s, as Node does.
 JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 1 || !JS_IsObject(argv[0])) return JS_ThrowTypeError(ctx, "invalid argument");
+  std::string frames;
+  captured_frames = &frames;
   JSValue error = new_error(ctx, "");
+  captured_frames = nullptr;
   if (JS_IsException(error)) return error;
-  JSValue stack = JS_GetPropertyStr(ctx, error, "stack");
   JS_FreeValue(ctx, error);
-  if (JS_IsException(stack)) return stack;
-  std::string frames = JS_IsString(stack) ? to_text_or_empty(ctx, stack) : std::string();
-  JS_FreeValue(ctx, stack);
   // Past the "Error" line, the first frame is captureStackTrace itself.
   frames.erase(0, frame_start(frames));
   size_t cut = frames.find('\n');
@@ -207,7 +219,7 @@ JSValue js_capture_stack_trace(JSContext* ctx, JSValueConst, int argc, JSValueCo
       cut = end == std::string::npos ? frames.size() : end + 1;
     }
   }
-  frames.erase(0, cut);
+  frames = first_frames(std::string_view(frames).substr(cut), stack_trace_limit(ctx));
   JSValue text = JS_NewStringLen(ctx, frames.data(), frames.size());
   if (JS_IsException(text)) return text;
   if (define_lazy_stack(ctx, argv[0], text) < 0) return JS_EXCEPTION;
@@ -235,6 +247,8 @@ void install_error_extras(JSContext* ctx) {
   };
   JSValue error = original_error_constructor(ctx);
   set_function_list(ctx, error, kErrorFunctions);
+  // As in Node: ten frames unless a script asks for more.
+  JS_DefinePropertyValueStr(ctx, error, "stackTraceLimit", JS_NewInt32(ctx, 10), JS_PROP_C_W_E);
   JS_FreeValue(ctx, error);
 }
 

@@ -131,5 +131,33 @@ Error.prepareStackTrace = (error, sites) =>
 console.log(new Error('prepared').stack);
 Error.prepareStackTrace = undefined;
 console.log(lines(new Error('plain'))[0]);
+
+// What depd and similar packages do: call sites of captureStackTrace through
+// prepareStackTrace, the frames above a function left out, and the limit
+// applied to what is left.
+console.log(Object.getOwnPropertyDescriptor(Error, 'stackTraceLimit'));
+function callSites(above) {
+  const holder = {};
+  Error.prepareStackTrace = (error, sites) => sites;
+  Error.captureStackTrace(holder, above);
+  const sites = holder.stack;
+  Error.prepareStackTrace = undefined;
+  return sites;
+}
+function caller() { return callSites(); }
+function hidden() { return callSites(hidden); }
+function outerOfHidden() { return hidden(); }
+const site = caller()[1];
+console.log(site.getFunctionName(), typeof site.getFileName(), typeof site.getLineNumber());
+console.log(outerOfHidden()[0].getFunctionName());
+function nest(n, limit) {
+  if (n > 0) return nest(n - 1, limit);
+  Error.stackTraceLimit = limit;
+  const holder = {};
+  Error.captureStackTrace(holder, nest);
+  Error.stackTraceLimit = 10;
+  return holder.stack.split('\n').length - 1;
+}
+console.log(nest(20, 10), nest(20, 3), nest(3, 50) >= 1);
 const printed = new AbortController();
 console.log(printed, printed.signal);

@@ -560,24 +560,34 @@ TEST(Runtime, ValuesThatAreNotErrors) {
 }
 
 TEST(Runtime, StackOverflowIsCatchableAndItsMessageShort) {
-  Outcome o = run({{"/app",
-                    "function deep(n) { return deep(n + 1) + 1; }\n"
-                    "try { deep(0); } catch (e) { console.log('caught', e instanceof Error); }\n"
-                    "deep(0);"}});
-  EXPECT_EQ(o.out, "caught true\n");
-  ASSERT_NE(o.result, 0);
-  std::vector<std::string> lines;
-  for (size_t start = 0; start <= o.error.size();) {
-    size_t end = o.error.find('\n', start);
-    if (end == std::string::npos) end = o.error.size();
-    lines.push_back(o.error.substr(start, end - start));
-    start = end + 1;
+  // Error.stackTraceLimit keeps ten frames, as in Node; a script that keeps
+  // more sees the message cut at ten, with a count of the rest.
+  for (const char* limit : {"", "Error.stackTraceLimit = 100;\n"}) {
+    SCOPED_TRACE(limit);
+    Outcome o = run({{"/app", std::string(limit) +
+                                  "function deep(n) { return deep(n + 1) + 1; }\n"
+                                  "try { deep(0); } catch (e) { console.log('caught', e instanceof Error); }\n"
+                                  "deep(0);"}});
+    EXPECT_EQ(o.out, "caught true\n");
+    ASSERT_NE(o.result, 0);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= o.error.size();) {
+      size_t end = o.error.find('\n', start);
+      if (end == std::string::npos) end = o.error.size();
+      lines.push_back(o.error.substr(start, end - start));
+      start = end + 1;
+    }
+    bool more = *limit != 0;
+    ASSERT_EQ(lines.size(), more ? 12u : 11u) << o.error;
+    EXPECT_NE(lines[0].find("stack overflow"), std::string::npos);
+    std::string first_frame = more ? "    at deep (app.js:2:31)" : "    at deep (app.js:1:31)";
+    EXPECT_EQ(lines[1], first_frame);
+    EXPECT_EQ(lines[10], first_frame);
+    if (more) {
+      EXPECT_EQ(lines[11].rfind("    ... ", 0), 0u);
+      EXPECT_NE(lines[11].find(" more frames"), std::string::npos);
+    }
   }
-  ASSERT_EQ(lines.size(), 12u) << o.error;
-  EXPECT_NE(lines[0].find("stack overflow"), std::string::npos);
-  EXPECT_EQ(lines[1], "    at deep (app.js:1:31)");
-  EXPECT_EQ(lines[11].rfind("    ... ", 0), 0u);
-  EXPECT_NE(lines[11].find(" more frames"), std::string::npos);
 }
 
 TEST(Runtime, StackOverflowOnASmallThreadStack) {
