@@ -53,7 +53,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${quickjs_patches
 # (quickjs_cold_functions.txt, made by bench/engine/cold_functions.sh), are
 # declared cold, so the compiler optimises them for size and moves them out of
 # the way, as profile feedback would: 51 KB of the i686 engine. The code that
-# runs is compiled as before.
+# runs is compiled as before. The marking runs over all five source files at
+# once and stops the build on a listed name that none of them defines: the
+# lists are made for one engine version (the hot list: see -Os below).
 set(quickjs_cold_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_cold_functions.txt")
 set(quickjs_hot_list "${CMAKE_CURRENT_LIST_DIR}/quickjs_hot_functions.txt")
 # Hot functions are marked only where the rest of quickjs.c is compiled for size.
@@ -64,22 +66,30 @@ else()
 endif()
 find_program(NORV_AWK NAMES awk mawk gawk REQUIRED)
 set(quickjs_sources "")
+set(quickjs_plain_sources "")
 foreach(name IN ITEMS quickjs dtoa libregexp libunicode cutils)
-  set(patched "${CMAKE_BINARY_DIR}/_deps/${name}_norv.c")
+  set(marked "${CMAKE_BINARY_DIR}/_deps/${name}_norv.c")
   if(NOT name STREQUAL "quickjs")
-    file(COPY_FILE "${quickjs_dir}/${name}.c" "${patched}.plain")
+    file(COPY_FILE "${quickjs_dir}/${name}.c" "${marked}.plain")
   endif()
-  execute_process(
-    COMMAND ${NORV_AWK} -v mark_hot=${quickjs_mark_hot} -f "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk"
-      "${quickjs_cold_list}" "${quickjs_hot_list}" "${patched}.plain"
-    OUTPUT_FILE "${patched}.new"
-    RESULT_VARIABLE awk_result)
-  if(NOT awk_result EQUAL 0)
-    message(FATAL_ERROR "${name}.c: marking the cold functions failed")
-  endif()
-  file(COPY_FILE "${patched}.new" "${patched}" ONLY_IF_DIFFERENT)
-  list(APPEND quickjs_sources "${patched}")
+  list(APPEND quickjs_plain_sources "${marked}.plain")
+  list(APPEND quickjs_sources "${marked}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_dir}/${name}.c")
+endforeach()
+execute_process(
+  COMMAND ${NORV_AWK} -v mark_hot=${quickjs_mark_hot} -f "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk"
+    "${quickjs_cold_list}" "${quickjs_hot_list}" ${quickjs_plain_sources}
+  OUTPUT_VARIABLE mark_output ERROR_VARIABLE mark_errors OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE mark_result)
+if(NOT mark_result EQUAL 0)
+  message(FATAL_ERROR "Marking the engine's cold and hot functions failed:\n${mark_errors}${mark_output}\n"
+                      "Make the lists again for this engine (bench/engine/cold_functions.sh, "
+                      "hot_functions.sh; bench/README.md, \"Sizes\") or drop the names.")
+endif()
+message(STATUS "${mark_output}")
+foreach(marked IN LISTS quickjs_sources)
+  # Only a changed file is rewritten, so that a configure run recompiles nothing else.
+  file(COPY_FILE "${marked}.new" "${marked}" ONLY_IF_DIFFERENT)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${quickjs_cold_list}" "${quickjs_hot_list}"
   "${CMAKE_CURRENT_LIST_DIR}/quickjs_mark.awk")
@@ -110,7 +120,7 @@ target_compile_options(quickjs PRIVATE $<$<CONFIG:Debug>:-O1> $<$<CONFIG:Release
 # i686 engine, and no measurable change in instructions or time.
 target_compile_options(quickjs PRIVATE $<$<CONFIG:Release>:-falign-functions=1 -falign-jumps=1
   -falign-loops=1 -falign-labels=1>)
-# A fourth, for size: quickjs.c compiled for size (-Os) but for the functions
+# Another, for size: quickjs.c compiled for size (-Os) but for the functions
 # the benchmark apps spend their time in (quickjs_hot_functions.txt, made by
 # bench/engine/hot_functions.sh), which keep -O2, and for the functions declared
 # inline, which are forced inline as -O2 would mostly inline them: the compiler
