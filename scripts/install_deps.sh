@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test norv natively:
-# compiler, CMake, Ninja, libuv, libcrypto and zlib (and gzip, which reads the tests'
-# output), Boost, GoogleTest, clang (fuzzing), Node.js with npm (the npm packages built
-# into the runtime), the QuickJS and libuv sources and those packages. Idempotent and quiet
-# when everything is present.
+# compiler, CMake, Ninja, GNU patch (the engine's changes), libuv, libcrypto and zlib
+# (and gzip, which reads the tests' output), Boost, GoogleTest, clang (fuzzing), Node.js
+# with npm (the npm packages built into the runtime), the QuickJS and libuv sources and
+# those packages. Idempotent and quiet when everything is present.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-packages=(g++ cmake ninja-build libuv1-dev libssl-dev zlib1g-dev gzip libboost-program-options-dev
+packages=(g++ cmake ninja-build patch libuv1-dev libssl-dev zlib1g-dev gzip libboost-program-options-dev
           libboost-filesystem-dev libboost-system-dev libgtest-dev clang libclang-rt-14-dev xz-utils
           ca-certificates debian-archive-keyring)
 
