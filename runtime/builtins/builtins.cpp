@@ -1,5 +1,6 @@
 #include "builtins/builtins.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@ JSValue init_buffer_binding(JSContext* ctx);
 JSValue init_crypto_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
 JSValue init_internal_stdio_binding(JSContext* ctx);
+JSValue init_module_binding(JSContext* ctx);
 JSValue init_perf_hooks_binding(JSContext* ctx);
 JSValue init_util_binding(JSContext* ctx);
 JSValue init_child_process_binding(JSContext* ctx);
@@ -31,6 +33,7 @@ const BuiltinModule kNativeHalves[] = {
     {"crypto", init_crypto_binding},
     {"fs", init_fs_binding},
     {"internal/stdio", init_internal_stdio_binding},
+    {"module", init_module_binding},
     {"os", init_os_binding},
     {"perf_hooks", init_perf_hooks_binding},
     {"tty", init_tty_binding},
@@ -222,6 +225,16 @@ JSValue js_lazy_global_set(JSContext* ctx, JSValueConst, JSValueConst value, int
 
 bool is_builtin(std::string_view name) {
   return !name.starts_with(kInternalPrefix) && has_builtin(name);
+}
+
+std::vector<std::string> builtin_names() {
+  std::vector<std::string> names;
+  for (const EmbeddedScript* s = kEmbeddedScripts; s->name; ++s) names.emplace_back(s->name);
+  for (const BuiltinModule& m : kNativeHalves) names.emplace_back(m.name);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with(kInternalPrefix); });
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 std::optional<std::string> builtin_of_specifier(std::string_view specifier) {

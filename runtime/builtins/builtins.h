@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quickjs.h"
 
@@ -37,6 +38,9 @@ struct LazyGlobal {
 
 // True for a name scripts may load ("fs", "fs/promises"); "internal/..." names are not.
 bool is_builtin(std::string_view name);
+
+// The names scripts may load, sorted: "assert", "assert/strict", ...
+std::vector<std::string> builtin_names();
 
 // The built-in a specifier names: "fs" for "fs" and "node:fs"; nullopt when it
 // names none. A "node:" specifier with an unknown name gives its name too, so
