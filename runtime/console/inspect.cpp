@@ -116,11 +116,9 @@ std::string format_raw(Inspector& in, JSValueConst obj, int recurse) {
     JS_FreeValue(ctx, JS_GetException(ctx));
     return "<Revoked Proxy>";
   }
-  std::optional<std::string> constructor = constructor_name(in, obj, recurse);
-  std::string tag = to_string_tag(in, obj);
-  OwnKeys own(ctx, obj);
-  Subject s{obj, class_id, is_array, typed_array_name(ids, class_id), std::move(constructor), std::move(tag), own,
-            {}, {}};
+  // Made in this order, which a Proxy's traps can see: the constructor, the tag, the keys.
+  Subject s{obj, class_id, is_array, typed_array_name(ids, class_id), constructor_name(in, obj, recurse),
+            to_string_tag(in, obj), {ctx, obj}, {}, {}};
   read_keys(in, ids, s);
   Shape shape;
   if (std::optional<std::string> whole = shape_of(in, ids, s, shape)) return std::move(*whole);

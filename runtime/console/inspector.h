@@ -112,7 +112,7 @@ struct Subject {
   const char* typed_array;                 // the class name of a typed array, else nullptr
   std::optional<std::string> constructor;  // nullopt for a null prototype
   std::string tag;                         // Symbol.toStringTag, when not shown as a key
-  const OwnKeys& own;
+  OwnKeys own;
   std::vector<Key> keys;        // the named keys shown
   std::vector<Key> index_keys;  // the array indices of an indexed object
 };
