@@ -59,6 +59,7 @@ struct ProcessListener {
 };
 
 struct EngineHeap;
+struct ConsoleState;  // console/console.h
 
 struct Runtime {
   EngineHeap* heap = nullptr;  // the engine's memory; outlives `engine`
@@ -115,8 +116,7 @@ struct Runtime {
   std::deque<LazyGlobal> lazy_globals;
   std::deque<std::vector<JSCFunctionListEntry>> lazy_global_entries;
 
-  int console_indent = 0;                // console.group's depth, in spaces
-  JSValue console_state = JS_UNDEFINED;  // the labels of count and time: made on first use
+  ConsoleState* console = nullptr;  // console.group's depth, the labels of count and time
 
   bool exiting = false;
   int32_t exit_code = 0;

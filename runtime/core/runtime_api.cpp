@@ -61,7 +61,7 @@ void destroy(Runtime* r) {
     free_process_events(*r);
     free_process(*r);
     free_builtins(*r);
-    JS_FreeValue(r->context, r->console_state);
+    free_console_state(r->context, r->console);
     free_primordials(r->context, r->primordials);
     JS_FreeContext(r->context);
   }

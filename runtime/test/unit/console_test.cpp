@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,26 @@ TEST_F(ConsoleTest, GroupsIndentAndCountersCount) {
       "    { k: 1 }\nAssertion failed: failed 1\nWarning: No such label 't' for console.timeEnd()\n"
       "Trace: at here\n    at where (test.js:1:";
   EXPECT_EQ(err.substr(0, expected_err.size()), expected_err) << err;
+}
+
+// time warns of a label in use; timeLog adds its other arguments and keeps the label,
+// timeEnd forgets it; each warning names its own method.
+TEST_F(ConsoleTest, TimeLogKeepsTheLabelAndTimeEndForgetsIt) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  JS_FreeValue(ctx_, eval("console.time('t'); console.time('t'); console.timeLog('t', 'at %s', 'one', { a: 1 });"
+                          "console.timeLog('t'); console.timeEnd('t'); console.timeLog('t'); console.timeEnd('t');"
+                          "console.timeLog(); console.time(); console.timeEnd(undefined);"));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string out = std::regex_replace(::testing::internal::GetCapturedStdout(), std::regex("[0-9.]+ms"), "Nms");
+  EXPECT_EQ(out, "t: Nms at one { a: 1 }\nt: Nms\nt: Nms\ndefault: Nms\n");
+  EXPECT_EQ(err,
+            "Warning: Label 't' already exists for console.time()\n"
+            "Warning: No such label 't' for console.timeLog()\n"
+            "Warning: No such label 't' for console.timeEnd()\n"
+            "Warning: No such label 'default' for console.timeLog()\n");
 }
 
 TEST_F(ConsoleTest, AssertPutsItsFirstArgumentIntoTheTextAsNodeDoes) {
