@@ -12,6 +12,7 @@
 #include "core/runtime.h"
 #include "engine/js_value.h"
 #include "modules/module_source.h"
+#include "modules/modules_state.h"
 #include "own_path.h"
 
 namespace norv {
@@ -96,7 +97,7 @@ const JSCFunctionListEntry kPackedFunctions[] = {
 }  // namespace
 
 void install_packed_files(JSContext* ctx, JSValueConst binding) {
-  bool packed = runtime_of(ctx).source.packed;
+  bool packed = runtime_of(ctx).modules->source.packed;
   JS_SetPropertyStr(ctx, binding, "packed", JS_NewBool(ctx, packed));
   if (packed)
     set_function_list(ctx, binding, kPackedFunctions);

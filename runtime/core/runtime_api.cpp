@@ -17,6 +17,7 @@
 #include "memory/engine_memory.h"
 #include "memory/memory_limit.h"
 #include "modules/module_loader.h"
+#include "modules/modules_state.h"
 #include "norv_runtime.h"
 #include "process/process_events.h"
 #include "process/process_object.h"
@@ -69,6 +70,7 @@ void destroy(Runtime* r) {
   free_engine_heap(r->heap);
   // Finalizers may have closed handles; the loop outlives the engine.
   close_event_loop(*r);
+  free_modules_state(r->modules);
   delete r;
 }
 
@@ -93,7 +95,7 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
     }
     JS_SetContextOpaque(r->context, r);
     capture_primordials(r->context, r->primordials);
-    r->source = make_module_source(root, provider, user);
+    r->modules = make_modules_state(root, provider, user);
     install_module_loader(*r);
     install_event_loop(*r);
     install_console(r->context);
@@ -133,13 +135,13 @@ int run(Runtime& r, const char* name, int32_t* exit_code) {
   JS_UpdateStackTop(r.engine);
   JS_SetMaxStackSize(r.engine, engine_stack_limit());
   std::string run_name = name ? name : "";
-  install_process(r, main_script_path(r.source, main_module_name(r.source, run_name)));
+  ModuleSource& source = r.modules->source;
+  install_process(r, main_script_path(source, main_module_name(source, run_name)));
   install_signal_events(r);
 
   bool go_on = check_result(r, run_main_module(r, run_name));
   // The engine runs an ES module's body as a job: its microtasks come before the ticks.
-  auto main = r.modules.find(r.main_name);
-  go_on = go_on && run_jobs(r, main != r.modules.end() && main->second->es_module);
+  go_on = go_on && run_jobs(r, main_is_es_module(r));
   if (go_on) run_event_loop(r);
   bool failed = !r.exiting && !r.error.empty();
   if (has_process_listeners(r, "exit")) {

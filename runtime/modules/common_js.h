@@ -7,13 +7,14 @@
 
 #include "core/runtime.h"
 #include "modules/common_js_text.h"
+#include "modules/modules_state.h"
 
 namespace norv {
 
 // True when `file_name` (as stack traces show it) is a CommonJS module's.
 inline bool is_common_js_file(const Runtime& r, const std::string& file_name) {
-  auto found = r.modules_by_file.find(file_name);
-  return found != r.modules_by_file.end() && !found->second->es_module;
+  auto found = r.modules->records_by_file.find(file_name);
+  return found != r.modules->records_by_file.end() && !found->second->es_module;
 }
 
 }  // namespace norv

@@ -72,21 +72,19 @@ struct Lookup {
   const FileView& view;
   ResolveMode mode;
   bool failed = false;
-  Resolved failure;
+  ResolveFailure failure;
 
-  void fail(std::string code, std::string message) {
+  // The first failure stands.
+  void fail(ResolveFailure f) {
     if (failed) return;
     failed = true;
-    failure.kind = Resolved::Kind::Error;
-    failure.code = std::move(code);
-    failure.message = std::move(message);
+    failure = std::move(f);
   }
 
   const PackageJson* package(const std::string& folder) {
     const PackageJson* pj = view.package_json(folder);
     if (pj && !pj->error.empty()) {
-      fail("ERR_INVALID_PACKAGE_CONFIG",
-           "Invalid package config " + view.display(child(folder, "package.json")) + ": " + pj->error);
+      fail({ResolveError::InvalidPackageConfig, {}, child(folder, "package.json"), {}, pj->error});
       return nullptr;
     }
     return pj;
@@ -117,8 +115,7 @@ struct Lookup {
         if (auto found = as_index(*main)) return found;
       }
       if (auto found = as_index(x)) return found;
-      fail("MODULE_NOT_FOUND", "Cannot find module '" + view.display(main ? *main : child(x, pj->main)) +
-                                   "'. Please verify that the package.json has a valid \"main\" entry");
+      fail({ResolveError::MainNotFound, {}, main ? *main : child(x, pj->main), {}, {}});
       return std::nullopt;
     }
     return as_index(x);
@@ -153,13 +150,8 @@ struct Lookup {
 
   void invalid_target(const std::string& package_folder, const std::string& key, const std::string& target,
                       bool imports) {
-    std::string where = view.display(child(package_folder, "package.json"));
-    if (imports)
-      fail("ERR_INVALID_PACKAGE_TARGET", "Invalid \"imports\" target \"" + target + "\" defined for '" + key +
-                                             "' in the package config " + where);
-    else
-      fail("ERR_INVALID_PACKAGE_TARGET", "Invalid \"exports\" target \"" + target + "\" defined for '" + key +
-                                             "' in the package config " + where);
+    fail({imports ? ResolveError::InvalidImportsTarget : ResolveError::InvalidExportsTarget, {},
+          child(package_folder, "package.json"), key, target});
   }
 
   static std::string replace_stars(const std::string& s, const std::string& with) {
@@ -194,10 +186,8 @@ struct Lookup {
           return {};
         }
         if (pattern && bad_segments(*pattern, false)) {
-          fail("ERR_INVALID_MODULE_SPECIFIER", "Invalid module \"" + replace_stars(key, *pattern) +
-                                                   "\" request is not a valid subpath for the \"" +
-                                                   (imports ? "imports" : "exports") + "\" resolution of " +
-                                                   view.display(child(package_folder, "package.json")));
+          fail({imports ? ResolveError::InvalidImportsSubpath : ResolveError::InvalidExportsSubpath,
+                replace_stars(key, *pattern), child(package_folder, "package.json"), {}, {}});
           return {};
         }
         std::string resolved = pattern ? replace_stars(t, *pattern) : t;
@@ -226,7 +216,8 @@ struct Lookup {
           Target t = target_resolve(package_folder, item, pattern, imports, key);
           if (failed) {
             // A fallback list skips targets it cannot use.
-            if (failure.code != "ERR_INVALID_PACKAGE_TARGET") return {};
+            ResolveError error = failure.error;
+            if (error != ResolveError::InvalidExportsTarget && error != ResolveError::InvalidImportsTarget) return {};
             failed = false;
             continue;
           }
@@ -276,7 +267,7 @@ struct Lookup {
   std::optional<std::string> exact_file(const Target& t) {
     if (failed || t.state != Target::State::Path) return std::nullopt;
     if (view.is_file(t.path)) return t.path;
-    fail("MODULE_NOT_FOUND", "Cannot find module '" + view.display(t.path) + "'");
+    fail({ResolveError::FileNotFound, {}, t.path, {}, {}});
     return std::nullopt;
   }
 
@@ -287,10 +278,7 @@ struct Lookup {
     if (exports.kind == Kind::Object) {
       for (const auto& [k, v] : exports.members) (k.starts_with(".") ? dotted : plain) = true;
       if (dotted && plain) {
-        fail("ERR_INVALID_PACKAGE_CONFIG",
-             "Invalid package config " + view.display(child(package_folder, "package.json")) +
-                 ". \"exports\" cannot contain some keys starting with '.' and some not. The exports object must "
-                 "either be an object of package subpath keys or an object of main entry condition name keys only.");
+        fail({ResolveError::MixedExportsKeys, {}, child(package_folder, "package.json"), {}, {}});
         return std::nullopt;
       }
     }
@@ -303,12 +291,11 @@ struct Lookup {
     }
     if (failed) return std::nullopt;
     if (t.state != Target::State::Path) {
-      std::string where = view.display(child(package_folder, "package.json"));
+      std::string where = child(package_folder, "package.json");
       if (subpath == ".")
-        fail("ERR_PACKAGE_PATH_NOT_EXPORTED", "No \"exports\" main defined in " + where);
+        fail({ResolveError::NoExportsMain, {}, where, {}, {}});
       else
-        fail("ERR_PACKAGE_PATH_NOT_EXPORTED",
-             "Package subpath '" + subpath + "' is not defined by \"exports\" in " + where);
+        fail({ResolveError::SubpathNotExported, subpath, where, {}, {}});
       return std::nullopt;
     }
     return exact_file(t);
@@ -324,11 +311,9 @@ struct Lookup {
     }
   }
 
-  std::optional<std::string> imports_resolve(const std::string& specifier, const std::string& from_folder,
-                                             const std::string& asker) {
+  std::optional<std::string> imports_resolve(const std::string& specifier, const std::string& from_folder) {
     if (specifier == "#" || specifier.starts_with("#/")) {
-      fail("ERR_INVALID_MODULE_SPECIFIER", "Invalid module \"" + specifier +
-                                               "\" is not a valid internal imports specifier name");
+      fail({ResolveError::InvalidImportsName, specifier, {}, {}, {}});
       return std::nullopt;
     }
     std::optional<std::string> scope = package_scope(from_folder);
@@ -341,10 +326,7 @@ struct Lookup {
         if (t.state == Target::State::Path) return exact_file(t);
       }
     }
-    fail("ERR_PACKAGE_IMPORT_NOT_DEFINED",
-         "Package import specifier \"" + specifier + "\" is not defined" +
-             (scope ? " in package " + view.display(child(*scope, "package.json")) : std::string()) +
-             " imported from " + asker);
+    fail({ResolveError::ImportNotDefined, specifier, scope ? child(*scope, "package.json") : std::string(), {}, {}});
     return std::nullopt;
   }
 
@@ -382,7 +364,7 @@ struct Lookup {
 
 std::optional<std::string> Lookup::resolve_bare(const std::string& specifier, const std::string& from_folder) {
   std::optional<std::string> found = node_modules_resolve(specifier, node_modules_paths(from_folder));
-  if (!found && !failed) fail("MODULE_NOT_FOUND", "Cannot find module '" + specifier + "'");
+  if (!found && !failed) fail({ResolveError::NotFound, specifier, {}, {}, {}});
   return found;
 }
 
@@ -393,6 +375,13 @@ bool is_relative(std::string_view s) {
 // "./x/", "." and "x/.." name folders only.
 bool names_folder(std::string_view s) {
   return s.ends_with("/") || s == "." || s == ".." || s.ends_with("/.") || s.ends_with("/..");
+}
+
+Resolved not_resolved(ResolveError error, std::string_view name) {
+  Resolved out;
+  out.failure.error = error;
+  out.failure.name = name;
+  return out;
 }
 
 }  // namespace
@@ -420,11 +409,11 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
   Resolved out;
   if (specifier.starts_with("node:")) {
     std::string name = specifier.substr(5);
-    if (view.is_builtin && view.is_builtin(name)) return {Resolved::Kind::Builtin, name, {}, {}};
-    return {Resolved::Kind::Error, {}, "ERR_UNKNOWN_BUILTIN_MODULE", "No such built-in module: " + specifier};
+    if (view.is_builtin && view.is_builtin(name)) return {Resolved::Kind::Builtin, name, {}};
+    return not_resolved(ResolveError::UnknownBuiltin, specifier);
   }
   const bool path_like = specifier.starts_with('.') || specifier.starts_with('/');
-  if (!path_like && view.is_builtin && view.is_builtin(specifier)) return {Resolved::Kind::Builtin, specifier, {}, {}};
+  if (!path_like && view.is_builtin && view.is_builtin(specifier)) return {Resolved::Kind::Builtin, specifier, {}};
   if (view.backslash_separates) std::replace(specifier.begin(), specifier.end(), '\\', '/');
 
   Lookup lookup{view, mode, false, {}};
@@ -432,8 +421,7 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
   std::vector<std::string> folded;
   for (const std::string& folder : lookup_folders)
     if (std::optional<std::string> f = join("/", folder)) folded.push_back(*f);
-  if (!lookup_folders.empty() && folded.empty())
-    return {Resolved::Kind::Error, {}, "MODULE_NOT_FOUND", "Cannot find module '" + std::string(specifier_view) + "'"};
+  if (!lookup_folders.empty() && folded.empty()) return not_resolved(ResolveError::NotFound, specifier_view);
   const std::vector<std::string>& folders_given = folded;
   std::optional<std::string> found;
   if (specifier.empty()) {
@@ -452,7 +440,7 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
         if (from(base)) break;
     }
   } else if (specifier[0] == '#') {
-    found = lookup.imports_resolve(specifier, from_folder, view.display(from_folder));
+    found = lookup.imports_resolve(specifier, from_folder);
   } else {
     if (folders_given.empty()) found = lookup.self_resolve(specifier, from_folder);
     if (!found && !lookup.failed) {
@@ -463,9 +451,36 @@ Resolved resolve_specifier(const FileView& view, std::string_view specifier_view
       found = lookup.node_modules_resolve(specifier, folders);
     }
   }
-  if (lookup.failed) return lookup.failure;
-  if (!found) return {Resolved::Kind::Error, {}, "MODULE_NOT_FOUND", "Cannot find module '" + std::string(specifier_view) + "'"};
-  return {Resolved::Kind::File, *found, {}, {}};
+  if (lookup.failed) return {Resolved::Kind::Error, {}, std::move(lookup.failure)};
+  if (!found) return not_resolved(ResolveError::NotFound, specifier_view);
+  return {Resolved::Kind::File, *found, {}};
+}
+
+const char* resolve_error_code(ResolveError error) {
+  switch (error) {
+    case ResolveError::NotFound:
+    case ResolveError::FileNotFound:
+    case ResolveError::MainNotFound:
+      return "MODULE_NOT_FOUND";
+    case ResolveError::UnknownBuiltin:
+      return "ERR_UNKNOWN_BUILTIN_MODULE";
+    case ResolveError::InvalidPackageConfig:
+    case ResolveError::MixedExportsKeys:
+      return "ERR_INVALID_PACKAGE_CONFIG";
+    case ResolveError::InvalidExportsTarget:
+    case ResolveError::InvalidImportsTarget:
+      return "ERR_INVALID_PACKAGE_TARGET";
+    case ResolveError::InvalidExportsSubpath:
+    case ResolveError::InvalidImportsSubpath:
+    case ResolveError::InvalidImportsName:
+      return "ERR_INVALID_MODULE_SPECIFIER";
+    case ResolveError::NoExportsMain:
+    case ResolveError::SubpathNotExported:
+      return "ERR_PACKAGE_PATH_NOT_EXPORTED";
+    case ResolveError::ImportNotDefined:
+      return "ERR_PACKAGE_IMPORT_NOT_DEFINED";
+  }
+  return "MODULE_NOT_FOUND";
 }
 
 ModuleFormat module_format(const FileView& view, const std::string& path) {

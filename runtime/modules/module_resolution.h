@@ -20,19 +20,46 @@ struct FileView {
   // The package.json in `folder` ("/node_modules/x"), parsed, or null when
   // there is none. Called often: the view keeps what it parsed.
   std::function<const PackageJson*(const std::string& folder)> package_json;
-  // The path as the script sees it, for error messages.
-  std::function<std::string(const std::string& path)> display;
   // A name the runtime has built in ("fs"); may be empty.
   std::function<bool(std::string_view name)> is_builtin;
   // "\" separates too (Windows).
   bool backslash_separates = false;
 };
 
+// Why a specifier names no file: the facts, which the loader words as Node
+// does (it knows who asked). Paths are paths below the app's folder.
+enum class ResolveError {
+  NotFound,               // nothing for `name`: the specifier, or a bare "imports" target
+  FileNotFound,           // "exports" or "imports" name the file `path`, which is not there
+  MainNotFound,           // a package.json "main" names `path`, which is nothing, and there is no index
+  UnknownBuiltin,         // `name` is "node:" followed by no built-in's name
+  InvalidPackageConfig,   // the package.json `path` does not parse: `detail` says why
+  MixedExportsKeys,       // the "exports" of `path` has keys with a leading "." and keys without
+  InvalidExportsTarget,   // the "exports" of `path` give `key` the target `detail`, which is none
+  InvalidImportsTarget,   // the same for "imports"
+  InvalidExportsSubpath,  // `name` ("*" filled in) is no subpath for the "exports" of `path`
+  InvalidImportsSubpath,  // the same for "imports"
+  InvalidImportsName,     // `name` is "#" or starts with "#/"
+  NoExportsMain,          // the "exports" of `path` have no main entry
+  SubpathNotExported,     // the subpath `name` ("./x") is not in the "exports" of `path`
+  ImportNotDefined,       // `name` is not in the "imports" of `path` (empty: no package.json governs)
+};
+
+struct ResolveFailure {
+  ResolveError error = ResolveError::NotFound;
+  std::string name;  // the specifier, the target or the subpath concerned
+  std::string path;  // the file, or the package.json concerned
+  std::string key;
+  std::string detail;
+};
+
+// Node's code for each: "MODULE_NOT_FOUND", "ERR_PACKAGE_PATH_NOT_EXPORTED", ...
+const char* resolve_error_code(ResolveError error);
+
 struct Resolved {
   enum class Kind { File, Builtin, Error } kind = Kind::Error;
-  std::string path;     // File: the file; Builtin: the name without "node:"
-  std::string code;     // Error: "MODULE_NOT_FOUND", "ERR_PACKAGE_PATH_NOT_EXPORTED", ...
-  std::string message;  // Error
+  std::string path;        // File: the file; Builtin: the name without "node:"
+  ResolveFailure failure;  // Error
 };
 
 // How the module asks: `require` (conditions "node", "require") or `import`
@@ -41,7 +68,7 @@ enum class ResolveMode { Require, Import };
 
 // The file `specifier` names for the module in `from_folder`. `lookup_folders`,
 // when not empty, replaces `from_folder` as the places to look from (require.resolve's
-// `paths`). A not-found message names only what was asked for; callers add who asked.
+// `paths`).
 Resolved resolve_specifier(const FileView& view, std::string_view specifier, const std::string& from_folder,
                            ResolveMode mode, const std::vector<std::string>& lookup_folders = {});
 

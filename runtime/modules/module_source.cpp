@@ -10,6 +10,7 @@
 #include "engine/precompiled.h"
 #include "host/host_system.h"
 #include "memory/allocated_blocks.h"
+#include "modules/modules_state.h"
 #include "own_path.h"
 #include "packed_layout.h"
 
@@ -293,7 +294,7 @@ const std::vector<std::string>& packed_files(ModuleSource& source) {
 }  // namespace
 
 SourceText take_packed_file(Runtime& r, const std::string& absolute_path) {
-  const ModuleSource& source = r.source;
+  const ModuleSource& source = r.modules->source;
   if (!source.packed) return {};
   std::optional<std::string> name = packed_name_of(absolute_path);
   if (!name || *name == "/") return {};
@@ -305,12 +306,12 @@ SourceText take_packed_file(Runtime& r, const std::string& absolute_path) {
 
 std::vector<PackedEntry> packed_folder_entries(Runtime& r, const std::string& absolute_path) {
   std::vector<PackedEntry> entries;
-  if (!r.source.packed) return entries;
+  if (!r.modules->source.packed) return entries;
   std::optional<std::string> prefix = packed_name_of(absolute_path);
   if (!prefix) return entries;
   while (prefix->size() > 1 && prefix->back() == '/') prefix->pop_back();
   if (prefix->back() != '/') *prefix += '/';
-  for (const std::string& file : packed_files(r.source)) {
+  for (const std::string& file : packed_files(r.modules->source)) {
     if (!file.starts_with(*prefix) || file.size() == prefix->size()) continue;
     std::string_view rest = std::string_view(file).substr(prefix->size());
     size_t slash = rest.find('/');

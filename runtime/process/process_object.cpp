@@ -10,6 +10,7 @@
 #include "host/console_output.h"
 #include "host/host_system.h"
 #include "loop/event_loop.h"
+#include "modules/modules_state.h"
 #include "own_path.h"
 #include "process/process_details.h"
 #include "process/process_events.h"
@@ -112,7 +113,7 @@ void build_process(Runtime& r) {
   };
   push(own_executable_path());
   push(r.main_path);
-  for (const std::string& arg : script_arguments(os_command_line(), r.source.packed)) push(arg);
+  for (const std::string& arg : script_arguments(os_command_line(), r.modules->source.packed)) push(arg);
   define(ctx, process.v, "argv", argv.release());
 
   // Enumerable, as they were when set one by one.

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "modules/module_lookup.h"
+
 namespace norv {
 namespace {
 
@@ -25,7 +27,6 @@ struct Tree {
       ++package_reads;
       return &parsed.emplace(path, parse_package_json(file->second)).first->second;
     };
-    v.display = [](const std::string& p) { return "/app" + p; };
     v.is_builtin = [](std::string_view name) { return name == "fs" || name == "fs/promises"; };
     v.backslash_separates = backslash;
     return v;
@@ -48,7 +49,8 @@ Tree fixture() {
     t.files[f] = "";
   t.files["/package.json"] =
       R"({"name": "app", "exports": {".": "./main.js", "./util": "./lib/util.js"},
-          "imports": {"#util": "./lib/util.js", "#int/*": "./internal/*.js", "#dep": "dep"}})";
+          "imports": {"#util": "./lib/util.js", "#int/*": "./internal/*.js", "#dep": "dep", "#gone": "gone",
+                      "#bad": "../x.js"}})";
   t.files["/node_modules/decimal.js/package.json"] = R"({"main": "decimal"})";
   t.files["/node_modules/main/package.json"] = R"({"main": "./lib/entry"})";
   t.files["/node_modules/mainfolder/package.json"] = R"({"main": "lib"})";
@@ -65,6 +67,8 @@ Tree fixture() {
   t.files["/node_modules/fallback/package.json"] = R"({"exports": {".": ["bad:target", "./ok.js"]}})";
   t.files["/node_modules/broken/package.json"] = R"({"main": )";
   t.files["/node_modules/esm/package.json"] = R"({"type": "module"})";
+  t.files["/node_modules/mixed/package.json"] = R"({"exports": {".": "./a.js", "b": "./b.js"}})";
+  t.files["/node_modules/noexpmain/package.json"] = R"({"exports": {"./x": "./x.js"}})";
   return t;
 }
 
@@ -78,7 +82,7 @@ struct Case {
 std::string outcome(const Resolved& r) {
   if (r.kind == Resolved::Kind::File) return r.path;
   if (r.kind == Resolved::Kind::Builtin) return "builtin:" + r.path;
-  return r.code;
+  return resolve_error_code(r.failure.error);
 }
 
 constexpr ResolveMode R = ResolveMode::Require;
@@ -163,16 +167,83 @@ TEST(ModuleResolution, AsNodeFindsModules) {
         << c.specifier << " from " << c.from;
 }
 
-TEST(ModuleResolution, MessagesNameWhatWasAsked) {
+// What a failure reports, and Node's error the loader words from it for a
+// module at /app/lib/a.js, required by /app/main.js.
+TEST(ModuleResolution, FailuresWordedAsNode) {
+  struct Worded {
+    const char* specifier;
+    ResolveMode mode;
+    ResolveError error;
+    const char* code;
+    const char* message;
+    bool type_error = false;
+  };
+  const Worded cases[] = {
+      {"./none", R, ResolveError::NotFound, "MODULE_NOT_FOUND",
+       "Cannot find module './none'\nRequire stack:\n- /app/lib/a.js\n- /app/main.js"},
+      {"./none", I, ResolveError::NotFound, "ERR_MODULE_NOT_FOUND",
+       "Cannot find module './none' imported from /app/lib/a.js"},
+      // A bare "imports" target that is nowhere is named alone, whoever asked.
+      {"#gone", I, ResolveError::NotFound, "MODULE_NOT_FOUND", "Cannot find module 'gone'"},
+      {"cond/gone", I, ResolveError::FileNotFound, "MODULE_NOT_FOUND",
+       "Cannot find module '/app/node_modules/cond/missing.js'"},
+      {"nomain", R, ResolveError::MainNotFound, "MODULE_NOT_FOUND",
+       "Cannot find module '/app/node_modules/nomain/nothere.js'. Please verify that the package.json has a valid "
+       "\"main\" entry"},
+      {"node:x", R, ResolveError::UnknownBuiltin, "ERR_UNKNOWN_BUILTIN_MODULE", "No such built-in module: node:x"},
+      {"broken", R, ResolveError::InvalidPackageConfig, "ERR_INVALID_PACKAGE_CONFIG",
+       "Invalid package config /app/node_modules/broken/package.json: Unexpected end of JSON input at position 9"},
+      {"mixed", I, ResolveError::MixedExportsKeys, "ERR_INVALID_PACKAGE_CONFIG",
+       "Invalid package config /app/node_modules/mixed/package.json. \"exports\" cannot contain some keys starting "
+       "with '.' and some not. The exports object must either be an object of package subpath keys or an object of "
+       "main entry condition name keys only."},
+      {"cond/escape", R, ResolveError::InvalidExportsTarget, "ERR_INVALID_PACKAGE_TARGET",
+       "Invalid \"exports\" target \"../outside.js\" defined for './escape' in the package config "
+       "/app/node_modules/cond/package.json"},
+      {"#bad", R, ResolveError::InvalidImportsTarget, "ERR_INVALID_PACKAGE_TARGET",
+       "Invalid \"imports\" target \"../x.js\" defined for '#bad' in the package config /app/package.json"},
+      {"cond/feat/../../x", R, ResolveError::InvalidExportsSubpath, "ERR_INVALID_MODULE_SPECIFIER",
+       "Invalid module \"./feat/../../x\" request is not a valid subpath for the \"exports\" resolution of "
+       "/app/node_modules/cond/package.json",
+       true},
+      {"#int/../x", I, ResolveError::InvalidImportsSubpath, "ERR_INVALID_MODULE_SPECIFIER",
+       "Invalid module \"#int/../x\" request is not a valid subpath for the \"imports\" resolution of "
+       "/app/package.json",
+       true},
+      {"#/x", R, ResolveError::InvalidImportsName, "ERR_INVALID_MODULE_SPECIFIER",
+       "Invalid module \"#/x\" is not a valid internal imports specifier name", true},
+      {"noexpmain", R, ResolveError::NoExportsMain, "ERR_PACKAGE_PATH_NOT_EXPORTED",
+       "No \"exports\" main defined in /app/node_modules/noexpmain/package.json"},
+      {"cond/x", I, ResolveError::SubpathNotExported, "ERR_PACKAGE_PATH_NOT_EXPORTED",
+       "Package subpath './x' is not defined by \"exports\" in /app/node_modules/cond/package.json"},
+      {"#nope", R, ResolveError::ImportNotDefined, "ERR_PACKAGE_IMPORT_NOT_DEFINED",
+       "Package import specifier \"#nope\" is not defined in package /app/package.json imported from /app/lib/a.js",
+       true},
+  };
   Tree tree = fixture();
   FileView view = tree.view();
-  EXPECT_EQ(resolve_specifier(view, "./none", "/", R).message, "Cannot find module './none'");
-  EXPECT_EQ(resolve_specifier(view, "cond/x", "/", R).message,
-            "Package subpath './x' is not defined by \"exports\" in /app/node_modules/cond/package.json");
-  EXPECT_EQ(resolve_specifier(view, "nomain", "/", R).message,
-            "Cannot find module '/app/node_modules/nomain/nothere.js'. Please verify that the package.json has a "
-            "valid \"main\" entry");
-  EXPECT_EQ(resolve_specifier(view, "node:x", "/", R).message, "No such built-in module: node:x");
+  auto display = [](const std::string& p) { return "/app" + p; };
+  for (const Worded& c : cases) {
+    Resolved r = resolve_specifier(view, c.specifier, "/lib", c.mode);
+    ASSERT_EQ(r.kind, Resolved::Kind::Error) << c.specifier;
+    EXPECT_EQ(r.failure.error, c.error) << c.specifier;
+    LookupRequest request{c.specifier, c.specifier, c.mode, "/app/lib/a.js", {"/app/lib/a.js", "/app/main.js"}};
+    LookupError e = lookup_error(r.failure, request, display);
+    EXPECT_STREQ(e.code, c.code) << c.specifier;
+    EXPECT_EQ(e.message, c.message) << c.specifier;
+    EXPECT_EQ(e.type_error, c.type_error) << c.specifier;
+  }
+  // Outside the app's folder there is no package.json to name.
+  Tree bare;
+  bare.files["/lib/a.js"] = "";
+  Resolved r = resolve_specifier(bare.view(), "#x", "/lib", R);
+  EXPECT_EQ(lookup_error(r.failure, {"#x", "#x", R, "/app/lib/a.js", {}}, display).message,
+            "Package import specifier \"#x\" is not defined imported from /app/lib/a.js");
+  // An absolute path inside the app's folder is asked by its name below it; the
+  // message names it as the script wrote it.
+  r = resolve_specifier(view, "/lib/none", "/lib", R);
+  EXPECT_EQ(lookup_error(r.failure, {"/app/lib/none", "/lib/none", I, "/app/lib/a.js", {}}, display).message,
+            "Cannot find module '/app/lib/none' imported from /app/lib/a.js");
 }
 
 TEST(ModuleResolution, PackageJsonReadOncePerView) {

@@ -1,0 +1,24 @@
+// CommonJS modules as Node runs them: the `module` object, `require` with
+// require.cache, require.main and require.resolve, and running a module's code
+// (or reading a JSON module) once.
+#pragma once
+
+#include "modules/modules_state.h"
+#include "quickjs.h"
+
+namespace norv {
+
+// Makes require.cache and what every `module` object and `require` function share.
+void install_common_js(JSContext* ctx, ModulesState& s);
+
+// Runs a CommonJS module (or parses a JSON one) once and gives its
+// module.exports; a module still running (a cycle) gives its exports so far.
+JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent);
+
+// The module's module.exports as it is now.
+JSValue module_exports(JSContext* ctx, const ModuleRecord& m);
+
+// A JSON file's value, from its source; a syntax error names the file.
+JSValue parse_json(JSContext* ctx, ModuleRecord& m);
+
+}  // namespace norv
