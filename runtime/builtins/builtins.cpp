@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <vector>
 
+#include "builtins/builtins_state.h"
 #include "builtins/embedded_js.h"
 #include "core/runtime.h"
 #include "engine/js_value.h"
@@ -22,6 +25,7 @@ JSValue init_child_process_binding(JSContext* ctx);
 JSValue init_os_binding(JSContext* ctx);
 JSValue init_tty_binding(JSContext* ctx);
 JSValue init_zlib_binding(JSContext* ctx);
+void free_fs_state(JSContext* ctx, void* state);
 
 namespace {
 
@@ -31,7 +35,7 @@ const BuiltinModule kNativeHalves[] = {
     {"buffer", init_buffer_binding},
     {"child_process", init_child_process_binding},
     {"crypto", init_crypto_binding},
-    {"fs", init_fs_binding},
+    {"fs", init_fs_binding, free_fs_state},
     {"internal/stdio", init_internal_stdio_binding},
     {"module", init_module_binding},
     {"os", init_os_binding},
@@ -105,7 +109,7 @@ JSValue js_internal_binding(JSContext* ctx, JSValueConst, int argc, JSValueConst
 
 // Runs a built-in's JavaScript half; the module object is cached before it
 // runs, so that a cycle between built-ins sees the exports so far.
-JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const EmbeddedScript& script) {
+JSValue run_script(JSContext* ctx, BuiltinsState& state, const std::string& name, const EmbeddedScript& script) {
   // Not "(function": see kCommonJsOpening.
   static constexpr char kOpening[] = "0, function (exports, require, module, internalBinding) {'use strict';";
   std::string code;
@@ -119,12 +123,12 @@ JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const Em
   Value exports = take(ctx, JS_NewObject(ctx));
   define(ctx, module.v, "exports", exports.dup());
   define(ctx, module.v, "id", JS_NewString(ctx, name.c_str()));
-  r.builtin_modules.emplace(name, module.dup());
+  state.modules.emplace(name, module.dup());
   auto forget = [&] {
-    auto found = r.builtin_modules.find(name);
-    if (found == r.builtin_modules.end()) return;
+    auto found = state.modules.find(name);
+    if (found == state.modules.end()) return;
     JS_FreeValue(ctx, found->second);
-    r.builtin_modules.erase(found);
+    state.modules.erase(found);
   };
   try {
     Value function = take(ctx, JS_Eval(ctx, code.c_str(), code.size(), file_name.c_str(), JS_EVAL_TYPE_GLOBAL));
@@ -140,17 +144,17 @@ JSValue run_script(JSContext* ctx, Runtime& r, const std::string& name, const Em
 }
 
 JSValue load_builtin(JSContext* ctx, std::string_view name) {
-  Runtime& r = runtime_of(ctx);
+  BuiltinsState& state = *runtime_of(ctx).builtins;
   std::string key(name);
-  auto found = r.builtin_modules.find(key);
-  if (found != r.builtin_modules.end()) return module_exports(ctx, found->second);
-  if (const EmbeddedScript* script = find_script(name)) return run_script(ctx, r, key, *script);
+  auto found = state.modules.find(key);
+  if (found != state.modules.end()) return module_exports(ctx, found->second);
+  if (const EmbeddedScript* script = find_script(name)) return run_script(ctx, state, key, *script);
   if (!find_native_half(name)) return throw_unknown_builtin(ctx, name);
   // Only a native half: that object is the module.
   Value exports = take(ctx, builtin_binding(ctx, name));
   Value module = take(ctx, JS_NewObject(ctx));
   define(ctx, module.v, "exports", exports.dup());
-  r.builtin_modules.emplace(key, module.release());
+  state.modules.emplace(key, module.release());
   return exports.release();
 }
 
@@ -213,12 +217,14 @@ JSValue lazy_global_value(JSContext* ctx, const LazyGlobal& g, JSValueConst assi
   return setter ? JS_UNDEFINED : value.release();
 }
 
+const LazyGlobal& lazy_global(JSContext* ctx, int magic) { return runtime_of(ctx).builtins->lazy_globals.at(magic); }
+
 JSValue js_lazy_global_get(JSContext* ctx, JSValueConst, int magic) {
-  return guard(ctx, [&] { return lazy_global_value(ctx, runtime_of(ctx).lazy_globals.at(magic), JS_UNDEFINED, false); });
+  return guard(ctx, [&] { return lazy_global_value(ctx, lazy_global(ctx, magic), JS_UNDEFINED, false); });
 }
 
 JSValue js_lazy_global_set(JSContext* ctx, JSValueConst, JSValueConst value, int magic) {
-  return guard(ctx, [&] { return lazy_global_value(ctx, runtime_of(ctx).lazy_globals.at(magic), value, true); });
+  return guard(ctx, [&] { return lazy_global_value(ctx, lazy_global(ctx, magic), value, true); });
 }
 
 }  // namespace
@@ -254,16 +260,16 @@ JSValue require_script_builtin(JSContext* ctx, std::string_view name) {
 
 JSValue builtin_binding(JSContext* ctx, std::string_view name) {
   return guard(ctx, [&]() -> JSValue {
-    Runtime& r = runtime_of(ctx);
+    BuiltinsState& state = *runtime_of(ctx).builtins;
     std::string key(name);
-    auto found = r.builtin_bindings.find(key);
-    if (found != r.builtin_bindings.end()) return JS_DupValue(ctx, found->second);
+    auto found = state.bindings.find(key);
+    if (found != state.bindings.end()) return JS_DupValue(ctx, found->second);
     const BuiltinModule* entry = find_native_half(name);
     if (!entry) return throw_error(ctx, "No such binding: " + key);
     // Bindings make buffers and arrays through the engine's C functions.
     make_all_intrinsics(ctx);
     Value binding = take(ctx, entry->native_init(ctx));
-    r.builtin_bindings.emplace(key, binding.dup());
+    state.bindings.emplace(key, binding.dup());
     return binding.release();
   });
 }
@@ -294,27 +300,56 @@ JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin) {
 }
 
 void install_lazy_globals(JSContext* ctx, std::span<const LazyGlobal> table) {
-  Runtime& r = runtime_of(ctx);
+  BuiltinsState& state = *runtime_of(ctx).builtins;
   // The engine keeps pointers to the entries: they live as long as the runtime.
-  auto& entries = r.lazy_global_entries.emplace_back(table.size());
+  auto& entries = state.lazy_global_entries.emplace_back(table.size());
   size_t count = 0;
   for (const LazyGlobal& g : table) {
     if (!g.global_name) continue;
     entries[count++] = accessor_entry(g.global_name, js_lazy_global_get, js_lazy_global_set,
-                                      static_cast<int16_t>(r.lazy_globals.size()));
-    r.lazy_globals.push_back(g);
+                                      static_cast<int16_t>(state.lazy_globals.size()));
+    state.lazy_globals.push_back(g);
   }
   Value global = take(ctx, JS_GetGlobalObject(ctx));
   JS_SetPropertyFunctionList(ctx, global.v, entries.data(), static_cast<int>(count));
 }
 
-void install_builtins(Runtime& r) { install_lazy_globals(r.context, kLazyGlobals); }
+JSValue loaded_builtin(JSContext* ctx, std::string_view name) {
+  return guard(ctx, [&] {
+    BuiltinsState& state = *runtime_of(ctx).builtins;
+    auto found = state.modules.find(std::string(name));
+    return found == state.modules.end() ? JS_UNDEFINED : module_exports(ctx, found->second);
+  });
+}
 
-void free_builtins(Runtime& r) {
-  for (auto& [name, module] : r.builtin_modules) JS_FreeValue(r.context, module);
-  r.builtin_modules.clear();
-  for (auto& [name, binding] : r.builtin_bindings) JS_FreeValue(r.context, binding);
-  r.builtin_bindings.clear();
+void*& native_state(JSContext* ctx, std::string_view name) {
+  const BuiltinModule* entry = find_native_half(name);
+  if (!entry || !entry->free_state) throw std::logic_error("no state for the native half " + std::string(name));
+  std::vector<void*>& states = runtime_of(ctx).builtins->native_states;
+  if (states.empty()) states.resize(std::size(kNativeHalves));
+  return states[static_cast<size_t>(entry - kNativeHalves)];
+}
+
+void make_builtins_state(Runtime& r) {
+  r.builtins = new BuiltinsState;
+  install_lazy_globals(r.context, kLazyGlobals);
+}
+
+void free_native_states(Runtime& r) {
+  if (!r.builtins) return;
+  std::vector<void*>& states = r.builtins->native_states;
+  for (size_t i = 0; i < states.size(); ++i) {
+    if (states[i]) kNativeHalves[i].free_state(r.context, states[i]);
+    states[i] = nullptr;
+  }
+}
+
+void free_builtins_state(Runtime& r) {
+  if (!r.builtins) return;
+  for (auto& [name, module] : r.builtins->modules) JS_FreeValue(r.context, module);
+  for (auto& [name, binding] : r.builtins->bindings) JS_FreeValue(r.context, binding);
+  delete r.builtins;
+  r.builtins = nullptr;
 }
 
 }  // namespace norv

@@ -5,7 +5,9 @@
 // Adding a module: a JavaScript file js/<name>.js (the build embeds every file
 // below js/ and the name is its path), and/or a native file builtins/<name>.cpp
 // with `JSValue init_<name>_binding(JSContext*)` ('/' in names becomes '_'),
-// named once in the table of native halves in builtins.cpp. A JavaScript half is a strict
+// named once in the table of native halves in builtins.cpp. A native half that
+// keeps state of its own for a runtime keeps it in native_state() and names its
+// free function in the same table entry. A JavaScript half is a strict
 // CommonJS body run as (function (exports, require, module, internalBinding)),
 // where `require` reaches only built-ins and `internalBinding(name)` gives a
 // built-in's native half.
@@ -21,11 +23,11 @@
 
 namespace norv {
 
-struct Runtime;
-
 struct BuiltinModule {
   const char* name;                    // "fs", "fs/promises", "internal/errors"
   JSValue (*native_init)(JSContext*);  // native half, or nullptr; returns a new object
+  // Frees the native half's state (see native_state), before the context goes.
+  void (*free_state)(JSContext*, void*) = nullptr;
 };
 
 // A global that comes from a built-in: `global_name` is `builtin`'s export
@@ -58,6 +60,13 @@ JSValue require_script_builtin(JSContext* ctx, std::string_view name);
 // The native half of a built-in, made once per runtime; JS_EXCEPTION when it has none.
 JSValue builtin_binding(JSContext* ctx, std::string_view name);
 
+// The exports of a built-in loaded already, or undefined: loads nothing.
+JSValue loaded_builtin(JSContext* ctx, std::string_view name);
+
+// Where the native half `name` keeps its state for this runtime: null until it
+// puts something there; freed by the free_state its table entry names.
+void*& native_state(JSContext* ctx, std::string_view name);
+
 // The engine module name under which `import` sees a built-in ("node:fs"), and
 // back; nullopt when `module_name` is not a built-in's.
 std::string builtin_module_name(std::string_view builtin);
@@ -71,11 +80,5 @@ JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin);
 // built-in on first access and then become plain writable, configurable data
 // properties. Costs nothing until a script touches one.
 void install_lazy_globals(JSContext* ctx, std::span<const LazyGlobal> table);
-
-// Installs the runtime's own lazy globals.
-void install_builtins(Runtime& r);
-
-// Releases the loaded built-ins, before the context goes.
-void free_builtins(Runtime& r);
 
 }  // namespace norv

@@ -76,7 +76,7 @@ void close_wrap(W* w) {
 template <typename W>
 void finalize_wrap(JSRuntime*, W* w) {
   if (!w) return;
-  if (!w->initialized || w->closed || w->runtime->loop == nullptr) {
+  if (!w->initialized || w->closed || loop_closed(*w->runtime)) {
     delete w;
     return;
   }

@@ -7,18 +7,17 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <uv.h>
 
+#include "builtins/builtins.h"
 #include "builtins/fs.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
 #include "loop/event_loop.h"
-#include "memory/libuv_mutex.h"
 
 namespace norv {
 namespace {
@@ -83,13 +82,18 @@ struct FsJob {
   }
 };
 
-// The jobs on the thread pool, by runtime, so that a runtime that ends with
-// some still running lets go of them before its engine goes.
-LibuvMutex& pending_mutex() {
-  static LibuvMutex mutex;
-  return mutex;
+// What fs keeps for a runtime: its jobs on the thread pool, so that a runtime
+// that ends with some still running lets go of them before its engine goes.
+// Only the runtime's own thread touches it.
+struct FsState {
+  std::unordered_set<FsJob*> pending;
+};
+
+std::unordered_set<FsJob*>& pending_jobs(JSContext* ctx) {
+  void*& state = native_state(ctx, "fs");
+  if (!state) state = new FsState;
+  return static_cast<FsState*>(state)->pending;
 }
-std::unordered_map<JSContext*, std::unordered_set<FsJob*>> pending_jobs;
 
 // Runs one uv_fs_* call synchronously (no loop, no callback) and keeps its
 // outcome; true when it succeeded.
@@ -390,10 +394,7 @@ void finish(uv_work_t* work, int status) {
   std::unique_ptr<FsJob> job(static_cast<FsJob*>(work->data));
   JSContext* ctx = job->ctx;
   if (!ctx) return;
-  {
-    LibuvLock lock(pending_mutex());
-    pending_jobs[ctx].erase(job.get());
-  }
+  pending_jobs(ctx).erase(job.get());
   if (status < 0 && job->result >= 0) {
     job->result = status;
     job->syscall = "uv_queue_work";
@@ -443,15 +444,12 @@ JSValue start(JSContext* ctx, std::unique_ptr<FsJob> job, JSValueConst callback)
   }
   job->callback = JS_DupValue(ctx, callback);
   job->work.data = job.get();
-  {
-    LibuvLock lock(pending_mutex());
-    pending_jobs[ctx].insert(job.get());
-  }
+  std::unordered_set<FsJob*>& pending = pending_jobs(ctx);
+  pending.insert(job.get());
   int r = uv_queue_work(uv_loop_of(ctx), &job->work,
                         [](uv_work_t* w) { run(*static_cast<FsJob*>(w->data)); }, finish);
   if (r < 0) {
-    LibuvLock lock(pending_mutex());
-    pending_jobs[ctx].erase(job.get());
+    pending.erase(job.get());
     return throw_system_error(ctx, r, "uv_queue_work");
   }
   job.release();  // finish() owns it now
@@ -643,17 +641,10 @@ const JSCFunctionListEntry kFsFunctions[] = {
 
 }  // namespace
 
-void free_fs_jobs(JSContext* ctx) {
-  std::unordered_set<FsJob*> jobs;
-  {
-    LibuvLock lock(pending_mutex());
-    auto found = pending_jobs.find(ctx);
-    if (found == pending_jobs.end()) return;
-    jobs.swap(found->second);
-    pending_jobs.erase(found);
-  }
+void free_fs_state(JSContext*, void* state) {
+  std::unique_ptr<FsState> fs(static_cast<FsState*>(state));
   // Their threads touch only the jobs' own memory; finish() frees them later.
-  for (FsJob* job : jobs) {
+  for (FsJob* job : fs->pending) {
     job->detach();
     uv_cancel(reinterpret_cast<uv_req_t*>(&job->work));
   }

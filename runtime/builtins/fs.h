@@ -10,9 +10,10 @@ namespace norv {
 // The object internalBinding('fs') returns: the system calls and `constants`.
 JSValue init_fs_binding(JSContext* ctx);
 
-// Lets go of the callbacks of the calls still running for this context, before
-// its engine goes; those calls end without calling back.
-void free_fs_jobs(JSContext* ctx);
+// Frees what fs keeps for a runtime (its native_state): lets go of the
+// callbacks of the calls still running, before the engine goes; those calls end
+// without calling back.
+void free_fs_state(JSContext* ctx, void* state);
 
 // fs.constants: open flags, file types and modes, access and copy flags.
 JSValue fs_constants(JSContext* ctx);

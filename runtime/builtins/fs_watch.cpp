@@ -41,7 +41,7 @@ void finalize_watch(JSRuntime*, JSValue value) {
   if (!w) return;
   // Without a loop (the run is over and its loop closed every handle) or once
   // closed, nothing refers to the handle any more.
-  if (w->closed || w->runtime->loop == nullptr) {
+  if (w->closed || loop_closed(*w->runtime)) {
     delete w;
     return;
   }

@@ -250,7 +250,7 @@ JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
 
 }  // namespace
 
-ConsoleState* new_console_state() { return new ConsoleState; }
+ConsoleState* make_console_state() { return new ConsoleState; }
 
 void free_console_state(JSContext* ctx, ConsoleState* state) {
   if (!state) return;
@@ -259,7 +259,7 @@ void free_console_state(JSContext* ctx, ConsoleState* state) {
 }
 
 void install_console(JSContext* ctx) {
-  runtime_of(ctx).console = new_console_state();
+  runtime_of(ctx).console = make_console_state();
   // Enumerable, as in Node, so that printing console lists its methods; each
   // function is made when first used.
   static const JSCFunctionListEntry kMethods[] = {

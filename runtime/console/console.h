@@ -12,7 +12,7 @@ struct ConsoleState {
   JSValue labels = JS_UNDEFINED;  // {counts, timers} of count and time: made on first use
 };
 
-ConsoleState* new_console_state();
+ConsoleState* make_console_state();
 // Frees the labels in `ctx`, which is still alive; a null state is nothing to free.
 void free_console_state(JSContext* ctx, ConsoleState* state);
 

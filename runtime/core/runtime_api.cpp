@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "builtins/builtins.h"
-#include "builtins/fs.h"
+#include "builtins/builtins_state.h"
 #include "console/console.h"
 #include "core/runtime.h"
 #include "engine/error_message.h"
 #include "engine/lazy_intrinsics.h"
 #include "host/host_system.h"
 #include "loop/event_loop.h"
+#include "loop/loop_state.h"
 #include "loop/signal_events.h"
 #include "memory/allocated_blocks.h"
 #include "memory/engine_memory.h"
@@ -21,6 +21,7 @@
 #include "norv_runtime.h"
 #include "process/process_events.h"
 #include "process/process_object.h"
+#include "process/process_state.h"
 
 namespace norv {
 namespace {
@@ -53,23 +54,25 @@ void set_memory_limit(RuntimeHandle handle, size_t bytes) {
 
 namespace {
 
+// The subsystems are made in create() and freed here, each by its own
+// functions. Everything that holds script values lets go of them before the
+// context goes: first the loop's pending work, then what the modules, process
+// and built-ins hold; the loop itself outlives the engine, whose finalizers may
+// close handles on it.
 void destroy(Runtime* r) {
   if (r->context) {
-    free_signal_events(*r);
-    free_event_loop(*r);
-    free_fs_jobs(r->context);
+    free_loop_values(*r);
+    free_native_states(*r);
     free_modules(*r);
-    free_process_events(*r);
-    free_process(*r);
-    free_builtins(*r);
+    free_process_state(*r);
+    free_builtins_state(*r);
     free_console_state(r->context, r->console);
     free_primordials(r->context, r->primordials);
     JS_FreeContext(r->context);
   }
   if (r->engine) JS_FreeRuntime(r->engine);
   free_engine_heap(r->heap);
-  // Finalizers may have closed handles; the loop outlives the engine.
-  close_event_loop(*r);
+  free_loop_state(*r);
   free_modules_state(r->modules);
   delete r;
 }
@@ -97,36 +100,17 @@ Runtime* create(const char* root, ModuleProvider provider, void* user) {
     capture_primordials(r->context, r->primordials);
     r->modules = make_modules_state(root, provider, user);
     install_module_loader(*r);
-    install_event_loop(*r);
+    make_loop_state(*r);
+    make_process_state(*r);
     install_console(r->context);
     install_error_extras(r->context);
-    install_builtins(*r);
+    make_builtins_state(*r);
     return r;
   } catch (const std::exception&) {
     // Only running out of memory throws here.
     destroy(r);
     return nullptr;
   }
-}
-
-// process.on('exit') listeners get the exit code and may change it through
-// process.exitCode or process.exit; they run once, and what they schedule never runs.
-void emit_exit(Runtime& r, bool failed) {
-  JSContext* ctx = r.context;
-  // A failed run tells its listeners 1, as Node does; the failure stands whatever they do.
-  if (failed || r.exiting) {
-    JSValue code = JS_NewInt32(ctx, failed ? 1 : r.exit_code);
-    JS_FreeValue(ctx, set_exit_code(ctx, code));
-    r.exiting = false;
-  }
-  // Node hands listeners process.exitCode as it is, or 0.
-  JSValue code = JS_DupValue(ctx, r.exit_code_value);
-  if (JS_ToBool(ctx, code) <= 0) {
-    JS_FreeValue(ctx, code);
-    code = JS_NewInt32(ctx, 0);
-  }
-  check_result(r, emit_process_event(r, "exit", 1, &code));
-  JS_FreeValue(ctx, code);
 }
 
 int run(Runtime& r, const char* name, int32_t* exit_code) {
@@ -145,7 +129,7 @@ int run(Runtime& r, const char* name, int32_t* exit_code) {
   if (go_on) run_event_loop(r);
   bool failed = !r.exiting && !r.error.empty();
   if (has_process_listeners(r, "exit")) {
-    emit_exit(r, failed);
+    emit_process_exit(r, failed);
     failed = failed || (!r.exiting && !r.error.empty());
   }
   flush_output();

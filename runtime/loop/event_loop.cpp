@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
+#include "core/runtime.h"
 #include "engine/error_message.h"
 #include "engine/js_value.h"
+#include "loop/loop_state.h"
 #include "loop/signal_events.h"
 #include "process/process_events.h"
 #include "process/process_object.h"
@@ -27,24 +27,6 @@ struct Timer {
   uint64_t delay = 0;      // milliseconds, for refresh()
   JSValue callback = JS_UNDEFINED;
   std::vector<JSValue> arguments;
-};
-
-struct Tick {
-  JSValue callback;
-  std::vector<JSValue> arguments;
-};
-
-struct EventLoop {
-  bool started = false;  // the libuv loop is set up on first use: hello world needs none
-  uv_loop_t uv;
-  uv_check_t check;  // runs the immediates after each poll
-  uv_idle_t idle;    // active while referenced immediates wait: the poll must not block
-  std::unordered_map<uint32_t, Timer*> timers;  // timers and immediates share one id space
-  std::deque<uint32_t> immediates;
-  size_t referenced_immediates = 0;
-  uint32_t next_timer_id = 1;
-  std::deque<Tick> ticks;
-  bool timer_class = false;  // registered with the first timer
 };
 
 namespace {
@@ -77,7 +59,7 @@ void update_idle(EventLoop& loop) {
 
 // Forgets the timer: its values go now, its memory once libuv lets go of the handle.
 void drop_timer(Runtime& r, Timer* t) {
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   loop.timers.erase(t->id);
   JS_FreeValue(r.context, t->callback);
   for (JSValue& v : t->arguments) JS_FreeValue(r.context, v);
@@ -123,7 +105,7 @@ void on_timer(uv_timer_t* handle) {
 // The immediates queued so far; those they queue run in the next round.
 void on_check(uv_check_t* handle) {
   Runtime& r = *static_cast<Runtime*>(handle->data);
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   loop_guard(r, [&] {
     size_t count = loop.immediates.size();
     for (size_t i = 0; i < count && !loop.immediates.empty(); ++i) {
@@ -137,18 +119,18 @@ void on_check(uv_check_t* handle) {
 
 // ref (magic 0), unref (1), hasRef (2), refresh (3).
 JSValue js_timer_method(JSContext* ctx, JSValueConst this_value, int, JSValueConst*, int magic) {
-  Runtime& r = runtime_of(ctx);
-  Timer* t = find_timer(*r.loop, timer_id(ctx, this_value));
+  EventLoop& loop = runtime_of(ctx).loop->events;
+  Timer* t = find_timer(loop, timer_id(ctx, this_value));
   if (magic == 2) return JS_NewBool(ctx, t && t->referenced);
   if (!t) return JS_DupValue(ctx, this_value);
   if (magic == 0 || magic == 1) {
     bool referenced = magic == 0;
     if (t->immediate && t->referenced != referenced) {
       if (referenced)
-        ++r.loop->referenced_immediates;
+        ++loop.referenced_immediates;
       else
-        --r.loop->referenced_immediates;
-      update_idle(*r.loop);
+        --loop.referenced_immediates;
+      update_idle(loop);
     } else if (!t->immediate) {
       if (referenced)
         uv_ref(reinterpret_cast<uv_handle_t*>(&t->handle));
@@ -176,8 +158,9 @@ const JSCFunctionListEntry kTimerMethods[] = {
 
 void install_timer_class(Runtime& r) {
   JSContext* ctx = r.context;
-  if (r.loop->timer_class) return;
-  r.loop->timer_class = true;
+  EventLoop& loop = r.loop->events;
+  if (loop.timer_class) return;
+  loop.timer_class = true;
   if (timer_class_id == 0) JS_NewClassID(&timer_class_id);
   JSClassDef def{};
   def.class_name = "Timeout";
@@ -190,7 +173,7 @@ void install_timer_class(Runtime& r) {
 // setTimeout, setInterval (magic 1) and setImmediate (magic 2).
 JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic) {
   Runtime& r = runtime_of(ctx);
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
     return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
   double delay = 1;
@@ -228,7 +211,7 @@ JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
 JSValue js_clear_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   Runtime& r = runtime_of(ctx);
   if (argc < 1) return JS_UNDEFINED;
-  if (Timer* t = find_timer(*r.loop, timer_id(ctx, argv[0]))) drop_timer(r, t);
+  if (Timer* t = find_timer(r.loop->events, timer_id(ctx, argv[0]))) drop_timer(r, t);
   return JS_UNDEFINED;
 }
 
@@ -250,7 +233,7 @@ void track_rejection(JSContext* ctx, JSValueConst promise, JSValueConst reason, 
     if (is_handled)
       forget_rejection(r, promise);
     else
-      r.unhandled_rejections.emplace_back(JS_DupValue(ctx, promise), JS_DupValue(ctx, reason));
+      r.loop->unhandled_rejections.emplace_back(JS_DupValue(ctx, promise), JS_DupValue(ctx, reason));
     return 0;
   });
 }
@@ -266,7 +249,7 @@ bool run_microtasks(Runtime& r) {
 }
 
 bool run_ticks(Runtime& r) {
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   while (!loop.ticks.empty()) {
     Tick tick = std::move(loop.ticks.front());
     loop.ticks.pop_front();
@@ -283,10 +266,10 @@ bool run_ticks(Runtime& r) {
 // False when the run ends; `emitted` tells whether listeners ran.
 bool emit_rejections(Runtime& r, bool& emitted) {
   emitted = false;
-  if (r.unhandled_rejections.empty() || !has_process_listeners(r, "unhandledRejection")) return true;
+  if (r.loop->unhandled_rejections.empty() || !has_process_listeners(r, "unhandledRejection")) return true;
   emitted = true;
-  auto rejections = std::move(r.unhandled_rejections);
-  r.unhandled_rejections.clear();
+  auto rejections = std::move(r.loop->unhandled_rejections);
+  r.loop->unhandled_rejections.clear();
   bool go_on = true;
   for (auto& [promise, reason] : rejections) {
     JSValueConst args[] = {reason, promise};
@@ -310,9 +293,9 @@ const JSCFunctionListEntry kTimerGlobals[] = {
 
 }  // namespace
 
-void install_event_loop(Runtime& r) {
+void make_loop_state(Runtime& r) {
   JSContext* ctx = r.context;
-  r.loop = new EventLoop;
+  r.loop = new LoopState;
   JSValue global = JS_GetGlobalObject(ctx);
   set_function_list(ctx, global, kTimerGlobals);
   JS_FreeValue(ctx, global);
@@ -320,7 +303,7 @@ void install_event_loop(Runtime& r) {
 }
 
 uv_loop_t* start_loop(Runtime& r) {
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   if (loop.started) return &loop.uv;
   if (uv_loop_init(&loop.uv) != 0) throw std::bad_alloc();
   loop.started = true;
@@ -337,10 +320,12 @@ uv_loop_t* start_loop(Runtime& r) {
 
 uv_loop_t* uv_loop_of(JSContext* ctx) { return start_loop(runtime_of(ctx)); }
 
-bool loop_started(const Runtime& r) { return r.loop && r.loop->started; }
+bool loop_started(const Runtime& r) { return r.loop && r.loop->events.started; }
+
+bool loop_closed(const Runtime& r) { return !r.loop; }
 
 void stop_loop_if_ended(Runtime& r) {
-  if ((r.exiting || !r.error.empty()) && r.loop && r.loop->started) uv_stop(&r.loop->uv);
+  if ((r.exiting || !r.error.empty()) && loop_started(r)) uv_stop(&r.loop->events.uv);
 }
 
 void invoke_callback(JSContext* ctx, JSValueConst fn, JSValueConst this_val, int argc, JSValueConst* argv) {
@@ -365,7 +350,7 @@ JSValue js_next_tick(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
     return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
   Tick tick{JS_DupValue(ctx, argv[0]), {}};
   for (int i = 1; i < argc; ++i) tick.arguments.push_back(JS_DupValue(ctx, argv[i]));
-  runtime_of(ctx).loop->ticks.push_back(std::move(tick));
+  runtime_of(ctx).loop->events.ticks.push_back(std::move(tick));
   return JS_UNDEFINED;
 }
 
@@ -393,7 +378,7 @@ bool check_result(Runtime& r, JSValue result) {
 bool run_jobs(Runtime& r, bool microtasks_first) {
   // Node's order: every queued tick, then every microtask; again while either
   // queued more or rejection listeners ran.
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   if (microtasks_first && !run_microtasks(r)) return false;
   for (;;) {
     if (!run_ticks(r) || !run_microtasks(r)) return false;
@@ -402,8 +387,8 @@ bool run_jobs(Runtime& r, bool microtasks_first) {
     if (!emit_rejections(r, emitted)) return false;
     if (!emitted) break;
   }
-  if (!r.unhandled_rejections.empty()) {
-    JSValue reason = r.unhandled_rejections.front().second;
+  if (!r.loop->unhandled_rejections.empty()) {
+    JSValue reason = r.loop->unhandled_rejections.front().second;
     if (JS_IsError(r.context, reason))
       r.error = describe_exception(r, reason);
     else
@@ -414,7 +399,7 @@ bool run_jobs(Runtime& r, bool microtasks_first) {
 }
 
 void run_event_loop(Runtime& r) {
-  EventLoop& loop = *r.loop;
+  EventLoop& loop = r.loop->events;
   for (;;) {
     if (loop.started) uv_run(&loop.uv, UV_RUN_DEFAULT);
     if (r.exiting || !r.error.empty()) return;
@@ -427,7 +412,7 @@ void run_event_loop(Runtime& r) {
 }
 
 void forget_rejection(Runtime& r, JSValueConst promise) {
-  auto& list = r.unhandled_rejections;
+  auto& list = r.loop->unhandled_rejections;
   auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) {
     return JS_VALUE_GET_PTR(entry.first) == JS_VALUE_GET_PTR(promise);
   });
@@ -451,14 +436,15 @@ void forget_rejection(Runtime& r, JSValueConst promise) {
   JS_FreeValue(r.context, reason);
 }
 
-void free_event_loop(Runtime& r) {
-  for (auto& [promise, reason] : r.unhandled_rejections) {
+void free_loop_values(Runtime& r) {
+  if (!r.loop) return;
+  free_signal_events(r);
+  for (auto& [promise, reason] : r.loop->unhandled_rejections) {
     JS_FreeValue(r.context, promise);
     JS_FreeValue(r.context, reason);
   }
-  r.unhandled_rejections.clear();
-  if (!r.loop) return;
-  EventLoop& loop = *r.loop;
+  r.loop->unhandled_rejections.clear();
+  EventLoop& loop = r.loop->events;
   while (!loop.timers.empty()) drop_timer(r, loop.timers.begin()->second);
   loop.immediates.clear();
   for (Tick& tick : loop.ticks) {
@@ -471,21 +457,18 @@ void free_event_loop(Runtime& r) {
   uv_close(reinterpret_cast<uv_handle_t*>(&loop.idle), nullptr);
 }
 
-void close_event_loop(Runtime& r) {
+void free_loop_state(Runtime& r) {
   if (!r.loop) return;
-  if (!r.loop->started) {
-    delete r.loop;
-    r.loop = nullptr;
-    return;
+  if (r.loop->events.started) {
+    uv_loop_t* uv = &r.loop->events.uv;
+    // Handles nobody closed (their owners' finalizers should have) are closed
+    // here; their memory is the owners' to lose.
+    uv_walk(uv, [](uv_handle_t* h, void*) {
+      if (!uv_is_closing(h)) uv_close(h, nullptr);
+    }, nullptr);
+    uv_run(uv, UV_RUN_DEFAULT);
+    uv_loop_close(uv);
   }
-  uv_loop_t* uv = &r.loop->uv;
-  // Handles nobody closed (their owners' finalizers should have) are closed
-  // here; their memory is the owners' to lose.
-  uv_walk(uv, [](uv_handle_t* h, void*) {
-    if (!uv_is_closing(h)) uv_close(h, nullptr);
-  }, nullptr);
-  uv_run(uv, UV_RUN_DEFAULT);
-  uv_loop_close(uv);
   delete r.loop;
   r.loop = nullptr;
 }

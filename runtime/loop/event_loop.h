@@ -7,18 +7,20 @@
 
 #include <exception>
 
-#include "core/runtime.h"
+#include "quickjs.h"
 
 namespace norv {
 
-// Creates the run's libuv loop; defines setTimeout, setInterval, setImmediate,
-// their clear functions and queueMicrotask, and tracks promise rejections.
-void install_event_loop(Runtime& r);
+struct Runtime;
 
 // The run's libuv loop, set up on first use.
 uv_loop_t* uv_loop_of(JSContext* ctx);
 uv_loop_t* start_loop(Runtime& r);
 bool loop_started(const Runtime& r);
+
+// True once the runtime's loop has closed every handle: what still holds one
+// has only memory left to free.
+bool loop_closed(const Runtime& r);
 
 // Calls a JS callback from a libuv callback, with Node's semantics: an
 // exception goes the uncaught-exception path (process 'uncaughtException' or
@@ -62,13 +64,5 @@ void run_event_loop(Runtime& r);
 
 // Stops tracking `promise` as an unhandled rejection: its reason has been dealt with.
 void forget_rejection(Runtime& r, JSValueConst promise);
-
-// Drops every pending timer, immediate, tick and tracked rejection and closes
-// the loop's own handles; before the context goes.
-void free_event_loop(Runtime& r);
-
-// Lets the handles that finalizers closed finish, then closes the loop; after
-// the engine has gone.
-void close_event_loop(Runtime& r);
 
 }  // namespace norv

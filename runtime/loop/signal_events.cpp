@@ -3,28 +3,19 @@
 #include <signal.h>
 
 #include <cstring>
-#include <map>
 #include <vector>
 
+#include "core/runtime.h"
 #include "engine/js_value.h"
 #include "host/signal_handling.h"
 #include "loop/event_loop.h"
+#include "loop/loop_state.h"
 #include "process/process_events.h"
 #include "process/process_object.h"
 
 namespace norv {
 
-struct SignalEvents {
-  uv_async_t wake;  // sent by the handler of the ending signals, once the loop is set up
-  bool wake_ready = false;
-  std::map<int, bool> listened;          // ending signals a script listens for
-  std::map<int, uv_signal_t*> watchers;  // other signals listened for, through libuv
-  std::vector<int> deferred;             // caught inside script code, for listeners
-};
-
 namespace {
-
-
 
 // Emits the signal to its listeners, or ends the run as the signal would.
 void deliver(Runtime& r, int signal) {
@@ -45,8 +36,9 @@ void deliver(Runtime& r, int signal) {
 void on_wake(uv_async_t* handle) {
   Runtime& r = *static_cast<Runtime*>(handle->data);
   loop_guard(r, [&] {
-    std::vector<int> deferred = std::move(r.signals->deferred);
-    r.signals->deferred.clear();
+    SignalEvents& s = r.loop->signals;
+    std::vector<int> deferred = std::move(s.deferred);
+    s.deferred.clear();
     for (int signal : deferred) deliver(r, signal);
     while (int signal = take_pending_signal()) deliver(r, signal);
   });
@@ -57,7 +49,7 @@ void on_wake(uv_async_t* handle) {
 int on_interrupt(JSRuntime*, void* opaque) {
   if (!signal_pending()) return 0;
   Runtime& r = *static_cast<Runtime*>(opaque);
-  SignalEvents& s = *r.signals;
+  SignalEvents& s = r.loop->signals;
   return guard_or(r.context, 0, [&] {
     while (int signal = take_pending_signal()) {
       if (!s.listened[signal]) {
@@ -80,8 +72,9 @@ void on_libuv_signal(uv_signal_t* handle, int signal) {
 }  // namespace
 
 void install_signal_events(Runtime& r) {
-  if (r.signals) return;
-  r.signals = new SignalEvents;
+  SignalEvents& s = r.loop->signals;
+  if (s.installed) return;
+  s.installed = true;
   watch_ending_signals();
   JS_SetInterruptHandler(r.engine, on_interrupt, &r);
   // A loop already set up (by a timer of an earlier run) gets the wake now.
@@ -89,8 +82,8 @@ void install_signal_events(Runtime& r) {
 }
 
 void attach_signal_wake(Runtime& r, uv_loop_t* uv) {
-  if (!r.signals || r.signals->wake_ready) return;
-  SignalEvents& s = *r.signals;
+  SignalEvents& s = r.loop->signals;
+  if (!s.installed || s.wake_ready) return;
   uv_async_init(uv, &s.wake, on_wake);
   s.wake.data = &r;
   // Waiting for a signal alone does not keep a run going.
@@ -102,8 +95,8 @@ void attach_signal_wake(Runtime& r, uv_loop_t* uv) {
 }
 
 void signal_listeners_changed(Runtime& r, JSValueConst event) {
-  if (!r.signals) return;
-  SignalEvents& s = *r.signals;
+  SignalEvents& s = r.loop->signals;
+  if (!s.installed) return;
   const char* only = nullptr;
   if (JS_IsString(event)) {
     only = JS_ToCString(r.context, event);
@@ -146,22 +139,17 @@ void signal_listeners_changed(Runtime& r, JSValueConst event) {
 }
 
 void free_signal_events(Runtime& r) {
-  if (!r.signals) return;
+  SignalEvents& s = r.loop->signals;
+  if (!s.installed) return;
+  s.installed = false;
   JS_SetInterruptHandler(r.engine, nullptr, nullptr);
   unwatch_ending_signals();
-  for (auto& [number, watcher] : r.signals->watchers)
+  for (auto& [number, watcher] : s.watchers)
     uv_close(reinterpret_cast<uv_handle_t*>(watcher),
              [](uv_handle_t* h) { delete reinterpret_cast<uv_signal_t*>(h); });
-  r.signals->watchers.clear();
-  // The async handle lives in SignalEvents: freed once libuv lets go of it.
-  if (r.signals->wake_ready) {
-    r.signals->wake.data = r.signals;
-    uv_close(reinterpret_cast<uv_handle_t*>(&r.signals->wake),
-             [](uv_handle_t* h) { delete static_cast<SignalEvents*>(h->data); });
-  } else {
-    delete r.signals;
-  }
-  r.signals = nullptr;
+  s.watchers.clear();
+  // The async handle lives in the loop's state, which outlives the loop.
+  if (s.wake_ready) uv_close(reinterpret_cast<uv_handle_t*>(&s.wake), nullptr);
 }
 
 }  // namespace norv

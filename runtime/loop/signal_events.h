@@ -9,10 +9,12 @@
 
 #include <string_view>
 
-#include "core/runtime.h"
 #include "loop/signal_names.h"
+#include "quickjs.h"
 
 namespace norv {
+
+struct Runtime;
 
 // Takes over the ending signals for this run and lets the engine be
 // interrupted by them.
@@ -25,7 +27,7 @@ void attach_signal_wake(Runtime& r, uv_loop_t* uv);
 // `event` is the event name, or undefined for all.
 void signal_listeners_changed(Runtime& r, JSValueConst event);
 
-// Gives the ending signals back; before the loop closes.
+// Gives the ending signals back and closes the watchers; before the loop closes.
 void free_signal_events(Runtime& r);
 
 }  // namespace norv

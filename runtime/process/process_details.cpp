@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builtins/builtins.h"
+#include "core/runtime.h"
 #include "engine/js_value.h"
 #include "engine/node_errors.h"
 #include "engine/system_error.h"

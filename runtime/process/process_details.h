@@ -3,9 +3,11 @@
 // warnings, and the standard streams (made on first use).
 #pragma once
 
-#include "core/runtime.h"
+#include "quickjs.h"
 
 namespace norv {
+
+struct Runtime;
 
 void install_process_details(Runtime& r, JSValueConst process);
 

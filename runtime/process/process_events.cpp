@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
+#include "core/runtime.h"
 #include "engine/js_value.h"
 #include "engine/node_errors.h"
+#include "loop/event_loop.h"
 #include "loop/signal_events.h"
+#include "process/process_object.h"
+#include "process/process_state.h"
 
 namespace norv {
 namespace {
 
 enum Method { kOn, kOnce, kOff, kRemoveAll, kEmit, kListeners, kListenerCount };
 
-// The listeners live in C++ (Runtime::process_listeners), not in script
+// The listeners live in C++ (ProcessState::listeners), not in script
 // arrays, so that nothing a script does to Array.prototype changes them.
 std::vector<ProcessListener>* listeners_of(Runtime& r, JSAtom event) {
-  auto found = r.process_listeners.find(event);
-  return found == r.process_listeners.end() ? nullptr : &found->second;
+  auto found = r.process->listeners.find(event);
+  return found == r.process->listeners.end() ? nullptr : &found->second;
 }
 
 void free_listener(JSContext* ctx, ProcessListener& l) {
@@ -26,13 +30,13 @@ void free_listener(JSContext* ctx, ProcessListener& l) {
 void remove_event(Runtime& r, std::map<JSAtom, std::vector<ProcessListener>>::iterator it) {
   for (ProcessListener& l : it->second) free_listener(r.context, l);
   JS_FreeAtom(r.context, it->first);
-  r.process_listeners.erase(it);
+  r.process->listeners.erase(it);
 }
 
 // Removes the listener `id` of `event`; true when it was there.
 bool remove_listener(Runtime& r, JSAtom event, uint64_t id) {
-  auto found = r.process_listeners.find(event);
-  if (found == r.process_listeners.end()) return false;
+  auto found = r.process->listeners.find(event);
+  if (found == r.process->listeners.end()) return false;
   auto& list = found->second;
   auto at = std::find_if(list.begin(), list.end(), [&](const ProcessListener& l) { return l.id == id; });
   if (at == list.end()) return false;
@@ -64,7 +68,7 @@ JSValue emit(Runtime& r, JSValueConst this_value, JSAtom event, int argc, JSValu
 JSValue events_method(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
   Runtime& r = runtime_of(ctx);
   if (magic == kRemoveAll && argc == 0) {
-    while (!r.process_listeners.empty()) remove_event(r, r.process_listeners.begin());
+    while (!r.process->listeners.empty()) remove_event(r, r.process->listeners.begin());
     return JS_DupValue(ctx, this_value);
   }
   Atom event(ctx, JS_ValueToAtom(ctx, argc >= 1 ? argv[0] : JS_UNDEFINED));
@@ -76,10 +80,10 @@ JSValue events_method(JSContext* ctx, JSValueConst this_value, int argc, JSValue
       if (argc < 2 || !JS_IsFunction(ctx, argv[1]))
         return throw_invalid_arg_type(ctx, "listener", "function", argc < 2 ? JS_UNDEFINED : argv[1]);
       if (!list) {
-        auto [it, inserted] = r.process_listeners.emplace(JS_DupAtom(ctx, event.atom), std::vector<ProcessListener>{});
+        auto [it, inserted] = r.process->listeners.emplace(JS_DupAtom(ctx, event.atom), std::vector<ProcessListener>{});
         list = &it->second;
       }
-      list->push_back(ProcessListener{r.next_listener_id++, JS_DupValue(ctx, argv[1]), magic == kOnce});
+      list->push_back(ProcessListener{r.process->next_listener_id++, JS_DupValue(ctx, argv[1]), magic == kOnce});
       return JS_DupValue(ctx, this_value);
     }
     case kOff:
@@ -94,7 +98,7 @@ JSValue events_method(JSContext* ctx, JSValueConst this_value, int argc, JSValue
       }
       return JS_DupValue(ctx, this_value);
     case kRemoveAll:
-      if (list) remove_event(r, r.process_listeners.find(event.atom));
+      if (list) remove_event(r, r.process->listeners.find(event.atom));
       return JS_DupValue(ctx, this_value);
     case kListeners: {
       Value result = take(ctx, JS_NewArray(ctx));
@@ -152,13 +156,31 @@ bool has_process_listeners(Runtime& r, const char* event) {
 JSValue emit_process_event(Runtime& r, const char* event, int argc, JSValueConst* argv) {
   return guard(r.context, [&] {
     Atom atom(r.context, event);
-    JS_FreeValue(r.context, take(r.context, emit(r, r.process, atom.atom, argc, argv)).release());
+    JS_FreeValue(r.context, take(r.context, emit(r, r.process->object, atom.atom, argc, argv)).release());
     return JS_UNDEFINED;
   });
 }
 
+void emit_process_exit(Runtime& r, bool failed) {
+  JSContext* ctx = r.context;
+  // A failed run tells its listeners 1, as Node does; the failure stands whatever they do.
+  if (failed || r.exiting) {
+    JSValue code = JS_NewInt32(ctx, failed ? 1 : r.exit_code);
+    JS_FreeValue(ctx, set_exit_code(ctx, code));
+    r.exiting = false;
+  }
+  // Node hands listeners process.exitCode as it is, or 0.
+  JSValue code = JS_DupValue(ctx, r.process->exit_code_value);
+  if (JS_ToBool(ctx, code) <= 0) {
+    JS_FreeValue(ctx, code);
+    code = JS_NewInt32(ctx, 0);
+  }
+  check_result(r, emit_process_event(r, "exit", 1, &code));
+  JS_FreeValue(ctx, code);
+}
+
 void free_process_events(Runtime& r) {
-  while (!r.process_listeners.empty()) remove_event(r, r.process_listeners.begin());
+  while (!r.process->listeners.empty()) remove_event(r, r.process->listeners.begin());
 }
 
 }  // namespace norv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/runtime.h"
 #include "engine/js_value.h"
 #include "loop/signal_events.h"
 

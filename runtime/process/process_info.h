@@ -2,9 +2,11 @@
 // uptime, memoryUsage, pid, ppid, and kill for sending signals.
 #pragma once
 
-#include "core/runtime.h"
+#include "quickjs.h"
 
 namespace norv {
+
+struct Runtime;
 
 void install_process_info(Runtime& r, JSValueConst process);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "builtins/builtins.h"
+#include "core/runtime.h"
 #include "engine/js_value.h"
 #include "engine/node_errors.h"
 #include "host/console_output.h"
@@ -15,6 +16,7 @@
 #include "process/process_details.h"
 #include "process/process_events.h"
 #include "process/process_info.h"
+#include "process/process_state.h"
 
 namespace norv {
 namespace {
@@ -32,13 +34,13 @@ JSValue store_exit_code(JSContext* ctx, JSValueConst value) {
     }
     take(ctx, validate_integer(ctx, "code", checked.v));
   }
-  Runtime& r = runtime_of(ctx);
-  JS_FreeValue(ctx, r.exit_code_value);
-  r.exit_code_value = JS_DupValue(ctx, value);
+  ProcessState& p = *runtime_of(ctx).process;
+  JS_FreeValue(ctx, p.exit_code_value);
+  p.exit_code_value = JS_DupValue(ctx, value);
   return JS_UNDEFINED;
 }
 
-JSValue js_exit_code_get(JSContext* ctx, JSValueConst, int) { return JS_DupValue(ctx, runtime_of(ctx).exit_code_value); }
+JSValue js_exit_code_get(JSContext* ctx, JSValueConst, int) { return JS_DupValue(ctx, runtime_of(ctx).process->exit_code_value); }
 
 JSValue js_exit_code_set(JSContext* ctx, JSValueConst, JSValueConst value, int) {
   return guard(ctx, [&] { return store_exit_code(ctx, value); });
@@ -112,7 +114,7 @@ void build_process(Runtime& r) {
                                        JS_PROP_C_W_E));
   };
   push(own_executable_path());
-  push(r.main_path);
+  push(r.process->main_path);
   for (const std::string& arg : script_arguments(os_command_line(), r.modules->source.packed)) push(arg);
   define(ctx, process.v, "argv", argv.release());
 
@@ -128,7 +130,7 @@ void build_process(Runtime& r) {
   install_process_details(r, process.v);
   install_process_events(r, process.v);
   install_process_info(r, process.v);
-  r.process = process.release();
+  r.process->object = process.release();
 }
 
 // globalThis.process, an accessor as in Node: the object is made when a script
@@ -137,36 +139,37 @@ void build_process(Runtime& r) {
 JSValue js_process_get(JSContext* ctx, JSValueConst, int) {
   return guard(ctx, [&] {
     Runtime& r = runtime_of(ctx);
-    if (r.process_replaced) return JS_DupValue(ctx, r.process_global);
+    if (r.process->replaced) return JS_DupValue(ctx, r.process->global);
     return JS_DupValue(ctx, process_object(r));
   });
 }
 
 JSValue js_process_set(JSContext* ctx, JSValueConst, JSValueConst value, int) {
-  Runtime& r = runtime_of(ctx);
-  JS_FreeValue(ctx, r.process_global);
-  r.process_global = JS_DupValue(ctx, value);
-  r.process_replaced = true;
+  ProcessState& p = *runtime_of(ctx).process;
+  JS_FreeValue(ctx, p.global);
+  p.global = JS_DupValue(ctx, value);
+  p.replaced = true;
   return JS_UNDEFINED;
 }
 
 }  // namespace
 
 JSValueConst process_object(Runtime& r) {
-  if (!JS_IsObject(r.process)) build_process(r);
-  return r.process;
+  if (!JS_IsObject(r.process->object)) build_process(r);
+  return r.process->object;
 }
 
 void install_process(Runtime& r, const std::string& main_module) {
   JSContext* ctx = r.context;
   ignore_broken_pipe_signal();
   // A new run makes its own process object.
-  for (JSValue* v : {&r.process, &r.process_global}) {
+  ProcessState& p = *r.process;
+  for (JSValue* v : {&p.object, &p.global}) {
     JS_FreeValue(ctx, *v);
     *v = JS_UNDEFINED;
   }
-  r.process_replaced = false;
-  r.main_path = main_module;
+  p.replaced = false;
+  p.main_path = main_module;
   static const JSCFunctionListEntry kGlobals[] = {
       accessor_entry("process", js_process_get, js_process_set, 0),
   };
@@ -180,8 +183,9 @@ void install_process(Runtime& r, const std::string& main_module) {
 int32_t process_exit_code(Runtime& r) {
   // Only integers and strings holding one get here: set_exit_code checked them.
   int32_t code = 0;
-  if (JS_IsUndefined(r.exit_code_value) || JS_IsNull(r.exit_code_value)) return 0;
-  if (JS_ToInt32(r.context, &code, r.exit_code_value)) {
+  JSValueConst value = r.process->exit_code_value;
+  if (JS_IsUndefined(value) || JS_IsNull(value)) return 0;
+  if (JS_ToInt32(r.context, &code, value)) {
     JS_FreeValue(r.context, JS_GetException(r.context));
     return 0;
   }
@@ -192,14 +196,15 @@ JSValue set_exit_code(JSContext* ctx, JSValueConst value) {
   return guard(ctx, [&] { return store_exit_code(ctx, value); });
 }
 
-void free_process(Runtime& r) {
-  JS_FreeValue(r.context, r.process);
-  r.process = JS_UNDEFINED;
-  JS_FreeValue(r.context, r.process_global);
-  r.process_global = JS_UNDEFINED;
-  r.process_replaced = false;
-  JS_FreeValue(r.context, r.exit_code_value);
-  r.exit_code_value = JS_UNDEFINED;
+void make_process_state(Runtime& r) { r.process = new ProcessState; }
+
+void free_process_state(Runtime& r) {
+  if (!r.process) return;
+  free_process_events(r);
+  ProcessState& p = *r.process;
+  for (JSValue v : {p.object, p.global, p.exit_code_value}) JS_FreeValue(r.context, v);
+  delete r.process;
+  r.process = nullptr;
 }
 
 void flush_output() {
@@ -226,10 +231,8 @@ void output_failed(JSContext* ctx, std::FILE* stream) {
   std::clearerr(stream);
   // A script that listens for the stream's errors hears of it; otherwise the
   // run ends quietly, as a program whose reader has gone.
-  Runtime& r = runtime_of(ctx);
-  auto loaded = r.builtin_modules.find("internal/process/stdio");
-  if (loaded != r.builtin_modules.end()) {
-    Value exports = take(ctx, JS_GetPropertyStr(ctx, loaded->second, "exports"));
+  Value exports = take(ctx, loaded_builtin(ctx, "internal/process/stdio"));
+  if (!JS_IsUndefined(exports.v)) {
     Value handler = take(ctx, JS_GetPropertyStr(ctx, exports.v, "outputFailed"));
     JSValue fd = JS_NewInt32(ctx, stream == stderr ? 2 : 1);
     Value handled = take(ctx, JS_Call(ctx, handler.v, JS_UNDEFINED, 1, &fd));

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime.h"
+#include "quickjs.h"
 
 namespace norv {
+
+struct Runtime;
 
 // The command-line arguments a script sees after its executable and main
 // module: with a provider (a packed executable) all those after the program
@@ -25,9 +27,6 @@ int32_t process_exit_code(Runtime& r);
 
 // Sets process.exitCode as a script would (Node's checks included).
 JSValue set_exit_code(JSContext* ctx, JSValueConst value);
-
-// Releases the process object and its state, before the context goes.
-void free_process(Runtime& r);
 
 // Flushes standard output and standard error, in that order.
 void flush_output();

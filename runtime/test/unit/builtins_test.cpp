@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "builtins/builtins_state.h"
 #include "core/runtime.h"
 #include "norv_runtime.h"
 
@@ -46,11 +47,11 @@ TEST(Builtins, LazyGlobalLoadsOnFirstAccessThenIsPlainData) {
   Engine e;
   const LazyGlobal table[] = {{"lazyFormat", "util", "format"}, {"lazyInspect", "util", "inspect"}};
   install_lazy_globals(e.r.context, table);
-  EXPECT_TRUE(e.r.builtin_modules.empty());
+  EXPECT_TRUE(e.r.builtins->modules.empty());
   EXPECT_EQ(e.eval("Object.getOwnPropertyDescriptor(globalThis, 'lazyFormat').enumerable"), "false");
-  EXPECT_TRUE(e.r.builtin_modules.empty()) << "looking at the property does not load the built-in";
+  EXPECT_TRUE(e.r.builtins->modules.empty()) << "looking at the property does not load the built-in";
   EXPECT_EQ(e.eval("lazyFormat('%d!', 4)"), "4!");
-  EXPECT_EQ(e.r.builtin_modules.count("util"), 1u);
+  EXPECT_EQ(e.r.builtins->modules.count("util"), 1u);
   EXPECT_EQ(e.eval("(() => { const d = Object.getOwnPropertyDescriptor(globalThis, 'lazyFormat');"
                    " return [typeof d.value, d.writable, d.configurable, d.enumerable].join(); })()"),
             "function,true,true,false");
@@ -61,15 +62,15 @@ TEST(Builtins, AssigningALazyGlobalFirstReplacesItWithoutLoading) {
   const LazyGlobal table[] = {{"lazyFormat", "util", "format"}};
   install_lazy_globals(e.r.context, table);
   EXPECT_EQ(e.eval("lazyFormat = 5; lazyFormat"), "5");
-  EXPECT_TRUE(e.r.builtin_modules.empty());
+  EXPECT_TRUE(e.r.builtins->modules.empty());
   EXPECT_EQ(e.eval("delete globalThis.lazyFormat; typeof lazyFormat"), "undefined");
 }
 
 TEST(Builtins, HelloWorldLoadsNoBuiltin) {
   Engine e;
   EXPECT_EQ(e.eval("typeof console.log"), "function");
-  EXPECT_TRUE(e.r.builtin_modules.empty());
-  EXPECT_TRUE(e.r.builtin_bindings.empty());
+  EXPECT_TRUE(e.r.builtins->modules.empty());
+  EXPECT_TRUE(e.r.builtins->bindings.empty());
 }
 
 }  // namespace

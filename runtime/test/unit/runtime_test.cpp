@@ -634,6 +634,32 @@ TEST(Runtime, TwoRuntimesAliveAtOnce) {
   EXPECT_EQ(codes[1], 7);
 }
 
+TEST(Runtime, FsCallsStillRunningWhenTheRunEndsNeverCallBack) {
+  // Each runtime keeps its own calls on the thread pool: the first lets go of
+  // those it ended with, while the second, alive at the same time, gets the
+  // results of its own.
+  App ending{{{"/app",
+               "const fs = require('fs');\n"
+               "for (let i = 0; i < 16; i++) fs.stat('.', () => console.log('called back'));\n"
+               "process.exit(3);"}},
+             {}};
+  App waiting{{{"/app", "require('fs').stat('.', (e, stats) => { process.exitCode = stats.isDirectory() ? 5 : 1; });"}},
+              {}};
+  RuntimeHandle first = norv_init("/", provide, &ending);
+  RuntimeHandle second = norv_init("/", provide, &waiting);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  int32_t codes[2] = {-1, -1};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(norv_run_script(first, "app", &codes[0]), 0);
+  EXPECT_EQ(norv_run_script(second, "app", &codes[1]), 0);
+  norv_shutdown(first);
+  norv_shutdown(second);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(codes[0], 3);
+  EXPECT_EQ(codes[1], 5);
+}
+
 TEST(Runtime, OutOfMemoryFails) {
   App app{{{"/app", "const keep = []; for (;;) keep.push(new Array(100000).fill(1.5));"}}, {}};
   Outcome o = run(app, "app", 64 * 1024 * 1024);
