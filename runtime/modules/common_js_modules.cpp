@@ -34,7 +34,9 @@ ModuleRecord* record_named(JSContext* ctx, JSValueConst name) {
   if (!ok) return nullptr;
   ModulesState& s = modules_of(ctx);
   auto found = s.records.find(n);
-  return found == s.records.end() ? nullptr : found->second.get();
+  if (found != s.records.end()) return found->second.get();
+  auto requirer = s.requirers.find(n);
+  return requirer == s.requirers.end() ? nullptr : requirer->second.get();
 }
 
 JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent);
@@ -315,6 +317,21 @@ JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
 }
 
 }  // namespace
+
+JSValue require_for_path(JSContext* ctx, const std::string& path) {
+  ModulesState& s = modules_of(ctx);
+  std::optional<std::string> name = module_name_of_path(s.source, path);
+  if (!name) return JS_NULL;
+  if (ModuleRecord* m = find_module(s, *name)) return make_require(ctx, *m);
+  std::unique_ptr<ModuleRecord>& requirer = s.requirers[*name];
+  if (!requirer) {
+    requirer = std::make_unique<ModuleRecord>();
+    requirer->name = *name;
+    requirer->path = requirer->file_name = path;
+    requirer->state = ModuleRecord::State::Loaded;
+  }
+  return make_require(ctx, *requirer);
+}
 
 void install_common_js(JSContext* ctx, ModulesState& s) {
   s.require_cache = JS_NewObjectProto(ctx, JS_NULL);

@@ -15,6 +15,11 @@ void install_common_js(JSContext* ctx, ModulesState& s);
 // module.exports; a module still running (a cycle) gives its exports so far.
 JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent);
 
+// A `require` function that finds modules as the module in the file `path`
+// (an absolute path) would, for createRequire: that module's own when the run
+// has it. Null when the path is outside the app's folder.
+JSValue require_for_path(JSContext* ctx, const std::string& path);
+
 // The module's module.exports as it is now.
 JSValue module_exports(JSContext* ctx, const ModuleRecord& m);
 

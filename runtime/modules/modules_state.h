@@ -51,6 +51,9 @@ struct ModulesState {
   FileView files;       // the app's files, as module lookup sees them
   std::unordered_map<std::string, std::unique_ptr<ModuleRecord>> records;  // by name
   std::unordered_map<std::string, ModuleRecord*> records_by_file;
+  // What createRequire's functions require from, for files that are no module
+  // of the run (a folder's "noop.js"), by name.
+  std::unordered_map<std::string, std::unique_ptr<ModuleRecord>> requirers;
   std::unordered_set<std::string> missing;
   std::unordered_map<std::string, PackageEntry> packages;    // by folder
   std::unordered_map<std::string, ModuleFormat> js_formats;  // of the ".js" files, by folder
