@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "quickjs.h"
 
@@ -17,24 +19,6 @@ namespace {
 
 // The order the JavaScript half numbers its encodings in.
 enum Encoding { kUtf8, kUcs2, kLatin1, kAscii, kBase64, kBase64Url, kHex };
-
-struct Bytes {
-  uint8_t* data;
-  size_t size;
-};
-
-// The bytes a typed array or DataView looks at.
-Bytes view_bytes(JSContext* ctx, JSValueConst view) {
-  size_t offset = 0, length = 0, per_element = 0;
-  Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, view, &offset, &length, &per_element));
-  size_t size = 0;
-  uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer.v);
-  if (!data) {
-    if (JS_HasException(ctx)) throw ScriptException();
-    return {nullptr, 0};
-  }
-  return {data + offset, length};
-}
 
 // A string's UTF-8 form, released with the holder.
 struct Utf8 {
@@ -322,12 +306,12 @@ JSValue new_string(JSContext* ctx, std::string_view s) { return JS_NewStringLen(
 // decode(view, start, end, encoding): the bytes [start, end) of view as a string.
 JSValue js_decode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 4) return JS_ThrowTypeError(ctx, "decode: 4 arguments expected");
-  Bytes bytes = view_bytes(ctx, argv[0]);
-  size_t end = to_size(ctx, argv[2], bytes.size);
+  std::span<uint8_t> bytes = view_bytes(ctx, argv[0]);
+  size_t end = to_size(ctx, argv[2], bytes.size());
   size_t start = to_size(ctx, argv[1], end);
   int32_t encoding = 0;
   check(JS_ToInt32(ctx, &encoding, argv[3]));
-  const uint8_t* p = bytes.data ? bytes.data + start : nullptr;
+  const uint8_t* p = bytes.data() + start;
   size_t n = end - start;
   if (n == 0) return JS_NewStringLen(ctx, "", 0);
 
@@ -395,13 +379,13 @@ void copy_utf8(const char* from, size_t n, uint8_t* to) {
 // write(view, string, offset, length, encoding): bytes written.
 JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 5) return JS_ThrowTypeError(ctx, "write: 5 arguments expected");
-  Bytes bytes = view_bytes(ctx, argv[0]);
+  std::span<uint8_t> bytes = view_bytes(ctx, argv[0]);
   Utf8 text(ctx, argv[1]);
-  size_t offset = to_size(ctx, argv[2], bytes.size);
-  size_t room = to_size(ctx, argv[3], bytes.size - offset);
+  size_t offset = to_size(ctx, argv[2], bytes.size());
+  size_t room = to_size(ctx, argv[3], bytes.size() - offset);
   int32_t encoding = 0;
   check(JS_ToInt32(ctx, &encoding, argv[4]));
-  uint8_t* out = bytes.data ? bytes.data + offset : nullptr;
+  uint8_t* out = bytes.data() + offset;
   size_t written = 0;
   if (room == 0) return JS_NewInt32(ctx, 0);
   switch (encoding) {
@@ -455,15 +439,15 @@ JSValue js_utf8_length(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
 // compare(a, b, aStart, aEnd, bStart, bEnd): -1, 0 or 1 as memcmp orders the ranges.
 JSValue js_compare(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 6) return JS_ThrowTypeError(ctx, "compare: 6 arguments expected");
-  Bytes a = view_bytes(ctx, argv[0]);
-  Bytes b = view_bytes(ctx, argv[1]);
-  size_t a_end = to_size(ctx, argv[3], a.size);
+  std::span<uint8_t> a = view_bytes(ctx, argv[0]);
+  std::span<uint8_t> b = view_bytes(ctx, argv[1]);
+  size_t a_end = to_size(ctx, argv[3], a.size());
   size_t a_start = to_size(ctx, argv[2], a_end);
-  size_t b_end = to_size(ctx, argv[5], b.size);
+  size_t b_end = to_size(ctx, argv[5], b.size());
   size_t b_start = to_size(ctx, argv[4], b_end);
   size_t n_a = a_end - a_start, n_b = b_end - b_start;
   size_t n = std::min(n_a, n_b);
-  int r = n ? std::memcmp(a.data + a_start, b.data + b_start, n) : 0;
+  int r = n ? std::memcmp(a.data() + a_start, b.data() + b_start, n) : 0;
   if (r == 0) r = n_a < n_b ? -1 : (n_a > n_b ? 1 : 0);
   return JS_NewInt32(ctx, r < 0 ? -1 : (r > 0 ? 1 : 0));
 }
@@ -471,13 +455,13 @@ JSValue js_compare(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 // indexOf(haystack, needle, from): first index of needle's bytes at or after from, or -1.
 JSValue js_index_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 3) return JS_ThrowTypeError(ctx, "indexOf: 3 arguments expected");
-  Bytes hay = view_bytes(ctx, argv[0]);
-  Bytes needle = view_bytes(ctx, argv[1]);
+  std::span<uint8_t> hay = view_bytes(ctx, argv[0]);
+  std::span<uint8_t> needle = view_bytes(ctx, argv[1]);
   size_t from = to_size(ctx, argv[2], SIZE_MAX);
-  if (needle.size == 0) return JS_NewInt64(ctx, static_cast<int64_t>(std::min(from, hay.size)));
-  if (from >= hay.size || hay.size - from < needle.size) return JS_NewInt32(ctx, -1);
-  std::string_view h(reinterpret_cast<const char*>(hay.data), hay.size);
-  std::string_view n(reinterpret_cast<const char*>(needle.data), needle.size);
+  if (needle.size() == 0) return JS_NewInt64(ctx, static_cast<int64_t>(std::min(from, hay.size())));
+  if (from >= hay.size() || hay.size() - from < needle.size()) return JS_NewInt32(ctx, -1);
+  std::string_view h(reinterpret_cast<const char*>(hay.data()), hay.size());
+  std::string_view n(reinterpret_cast<const char*>(needle.data()), needle.size());
   size_t at = h.find(n, from);
   return JS_NewInt64(ctx, at == std::string_view::npos ? -1 : static_cast<int64_t>(at));
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,7 @@
 
 #include "builtins/child_process.h"
 #include "core/runtime.h"
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
 #include "loop/event_loop.h"
@@ -281,11 +283,8 @@ JSValue js_pipe_write(JSContext* ctx, JSValueConst this_value, int argc, JSValue
   if (JS_IsString(data)) {
     r->data = to_text(ctx, data);
   } else {
-    size_t offset = 0, length = 0, element = 0, size = 0;
-    Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, data, &offset, &length, &element));
-    uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer.v);
-    if (!bytes && length > 0) return JS_ThrowTypeError(ctx, "detached buffer");
-    r->data.assign(reinterpret_cast<const char*>(bytes) + offset, length);
+    std::span<uint8_t> bytes = view_bytes(ctx, data);
+    r->data.assign(bytes.begin(), bytes.end());
   }
   r->pipe = w;
   r->req.data = r.get();

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "host/console_output.h"
 #include "loop/event_loop.h"
@@ -67,10 +69,8 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     ok = write_output(stream, text, size);
     JS_FreeCString(ctx, text);
   } else {
-    size_t offset = 0, length = 0, element = 0, size = 0;
-    Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, chunk, &offset, &length, &element));
-    uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer.v);
-    if (bytes && offset + length <= size) ok = write_output(stream, reinterpret_cast<const char*>(bytes + offset), length);
+    std::span<uint8_t> bytes = view_bytes(ctx, chunk);
+    ok = write_output(stream, reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   // A stream's write is done once the system has the bytes.
   if (ok) ok = std::fflush(stream) == 0;
