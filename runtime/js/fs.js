@@ -426,7 +426,7 @@ function readSync(fd, buffer, offsetOrOptions, length, position) {
   fd = getFd(fd);
   const [o, l, p] = readArgs(buffer, offsetOrOptions, length, position);
   if (l === 0) return 0;
-  return binding.read(fd, buffer, o, l, p);
+  return binding.read(fd, byteView(buffer), o, l, p);
 }
 
 // The bytes to write: a view as it is, a string in its encoding.
@@ -438,12 +438,16 @@ function dataArg(data, encoding, name = 'data') {
   throw new codes.ERR_INVALID_ARG_TYPE(name, ['string', 'Buffer', 'TypedArray', 'DataView'], data);
 }
 
+// The native half reads and writes typed arrays by byte range: another view
+// goes as a Uint8Array over its bytes.
+function byteView(view) {
+  return view instanceof Uint8Array ? view : new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+}
+
 // The native half writes strings as UTF-8 and views by byte range.
 function writeNative(fd, data, offset, length, position, cb) {
   if (typeof data === 'string') return binding.write(fd, data, 0, 0, position, cb);
-  if (data instanceof Uint8Array) return binding.write(fd, data, offset, length, position, cb);
-  const bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  return binding.write(fd, bytes, offset, length, position, cb);
+  return binding.write(fd, byteView(data), offset, length, position, cb);
 }
 
 // (fd, buffer, offset, length, position) or (fd, string, position, encoding).
@@ -852,7 +856,7 @@ function read(fd, buffer, offset, length, position, cb) {
   }
   checkCallback(cb);
   if (args[1] === 0) return later(cb, null, 0, buffer);
-  binding.read(fd, buffer, args[0], args[1], args[2], (err, n) => (err ? cb(err) : cb(null, n, buffer)));
+  binding.read(fd, byteView(buffer), args[0], args[1], args[2], (err, n) => (err ? cb(err) : cb(null, n, buffer)));
 }
 
 function write(fd, buffer, a, b, c, cb) {
