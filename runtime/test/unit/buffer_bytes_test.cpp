@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/runtime.h"
 #include "engine/js_value.h"
-#include "norv_runtime.h"
+#include "test/unit/test_engine.h"
 
 namespace norv {
 namespace {
@@ -36,31 +35,10 @@ JSValue js_detach(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
   return JS_DupValue(ctx, argv[0]);
 }
 
-struct Engine {
-  RuntimeHandle handle = norv_init(nullptr, nullptr, nullptr);
-  JSContext* ctx = static_cast<Runtime*>(handle)->context;
-  Engine() {
-    define("bytesOf", guarded<js_bytes_of>);
-    define("viewBytes", guarded<js_view_bytes>);
-    define("detach", js_detach);
-  }
-  ~Engine() { norv_shutdown(handle); }
-
-  void define(const char* name, JSCFunction* fn) {
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_SetPropertyStr(ctx, global, name, JS_NewCFunction(ctx, fn, name, 1));
-    JS_FreeValue(ctx, global);
-  }
-  // What `call(value)` gives, or its error as "TypeError: message".
-  std::string eval(const std::string& call, const std::string& value) {
-    std::string source = "try { " + call + "(" + value + ") } catch (e) { e.name + ': ' + e.message }";
-    JSValue v = JS_Eval(ctx, source.c_str(), source.size(), "test.js", JS_EVAL_TYPE_GLOBAL);
-    if (JS_IsException(v)) v = JS_GetException(ctx);
-    std::string out = to_text_or_empty(ctx, v);
-    JS_FreeValue(ctx, v);
-    return out;
-  }
-};
+// What `call(value)` gives, or its error as "TypeError: message".
+std::string call(TestEngine& e, const std::string& function, const std::string& value) {
+  return e.eval("try { " + function + "(" + value + ") } catch (e) { e.name + ': ' + e.message }");
+}
 
 TEST(BufferBytes, ViewsBuffersAndWhatIsNeither) {
   struct Case {
@@ -86,10 +64,13 @@ TEST(BufferBytes, ViewsBuffersAndWhatIsNeither) {
        "TypeError: ArrayBuffer is detached"},
       {"detach(new ArrayBuffer(4))", "TypeError: not a TypedArray", "TypeError: not a TypedArray"},
   };
-  Engine e;
+  TestEngine e;
+  e.define("bytesOf", guarded<js_bytes_of>, 1);
+  e.define("viewBytes", guarded<js_view_bytes>, 1);
+  e.define("detach", js_detach, 1);
   for (const Case& c : cases) {
-    EXPECT_EQ(e.eval("bytesOf", c.value), c.bytes_of) << c.value;
-    EXPECT_EQ(e.eval("viewBytes", c.value), c.view_bytes) << c.value;
+    EXPECT_EQ(call(e, "bytesOf", c.value), c.bytes_of) << c.value;
+    EXPECT_EQ(call(e, "viewBytes", c.value), c.view_bytes) << c.value;
   }
   // Nothing is left pending after the ArrayBuffer path's first try.
   EXPECT_FALSE(JS_HasException(e.ctx));
