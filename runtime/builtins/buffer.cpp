@@ -55,58 +55,51 @@ bool is_ascii(const uint8_t* p, size_t n) {
   return true;
 }
 
-// Length of the next well-formed UTF-8 sequence at p (WHATWG bounds), 0 when
-// the bytes there are not one or are cut short by the end.
-size_t utf8_sequence(const uint8_t* p, size_t n) {
-  uint8_t b = p[0];
-  if (b < 0x80) return 1;
-  size_t need;
+// What a UTF-8 lead byte asks of the bytes after it (WHATWG bounds): how many,
+// and the range of the first; `need` 0 for a byte that leads no sequence.
+struct Utf8Lead {
+  size_t need = 0;
   uint8_t lower = 0x80, upper = 0xbf;
+};
+
+Utf8Lead utf8_lead(uint8_t b) {
+  Utf8Lead lead;
   if (b >= 0xc2 && b <= 0xdf) {
-    need = 1;
+    lead.need = 1;
   } else if (b >= 0xe0 && b <= 0xef) {
-    need = 2;
-    if (b == 0xe0) lower = 0xa0;
-    if (b == 0xed) upper = 0x9f;
+    lead.need = 2;
+    if (b == 0xe0) lead.lower = 0xa0;
+    if (b == 0xed) lead.upper = 0x9f;
   } else if (b >= 0xf0 && b <= 0xf4) {
-    need = 3;
-    if (b == 0xf0) lower = 0x90;
-    if (b == 0xf4) upper = 0x8f;
-  } else {
-    return 0;
+    lead.need = 3;
+    if (b == 0xf0) lead.lower = 0x90;
+    if (b == 0xf4) lead.upper = 0x8f;
   }
-  if (n < need + 1) return 0;
-  if (p[1] < lower || p[1] > upper) return 0;
-  for (size_t i = 2; i <= need; ++i)
+  return lead;
+}
+
+// Length of the next well-formed UTF-8 sequence at p, 0 when the bytes there
+// are not one or are cut short by the end.
+size_t utf8_sequence(const uint8_t* p, size_t n) {
+  if (p[0] < 0x80) return 1;
+  Utf8Lead lead = utf8_lead(p[0]);
+  if (lead.need == 0 || n < lead.need + 1) return 0;
+  if (p[1] < lead.lower || p[1] > lead.upper) return 0;
+  for (size_t i = 2; i <= lead.need; ++i)
     if (p[i] < 0x80 || p[i] > 0xbf) return 0;
-  return need + 1;
+  return lead.need + 1;
 }
 
 // How many bytes of a bad sequence at p one replacement character stands for:
 // the maximal prefix of a valid sequence, at least one byte.
 size_t utf8_bad_prefix(const uint8_t* p, size_t n) {
-  uint8_t b = p[0];
-  size_t need;
-  uint8_t lower = 0x80, upper = 0xbf;
-  if (b >= 0xc2 && b <= 0xdf) {
-    need = 1;
-  } else if (b >= 0xe0 && b <= 0xef) {
-    need = 2;
-    if (b == 0xe0) lower = 0xa0;
-    if (b == 0xed) upper = 0x9f;
-  } else if (b >= 0xf0 && b <= 0xf4) {
-    need = 3;
-    if (b == 0xf0) lower = 0x90;
-    if (b == 0xf4) upper = 0x8f;
-  } else {
-    return 1;
-  }
+  Utf8Lead lead = utf8_lead(p[0]);
   size_t i = 1;
-  while (i <= need && i < n) {
+  while (i <= lead.need && i < n) {
     uint8_t c = p[i];
-    if (c < lower || c > upper) break;
-    lower = 0x80;
-    upper = 0xbf;
+    if (c < lead.lower || c > lead.upper) break;
+    lead.lower = 0x80;
+    lead.upper = 0xbf;
     ++i;
   }
   return i;
@@ -477,10 +470,7 @@ const JSCFunctionListEntry kBufferFunctions[] = {
 }  // namespace
 
 JSValue init_buffer_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kBufferFunctions);
-  return binding;
+  return guard(ctx, [&] { return new_binding(ctx, kBufferFunctions).release(); });
 }
 
 }  // namespace norv

@@ -126,9 +126,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_crypto_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &hash_class_id, "CryptoHash", finalize_hash);
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
-    return binding.release();
+    return new_binding(ctx, kFunctions).release();
   });
 }
 

@@ -658,16 +658,13 @@ void free_fs_jobs(JSContext* ctx) {
 }
 
 JSValue init_fs_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kFsFunctions);
-  install_packed_files(ctx, binding);
-  install_watch(ctx, binding);
-  if (JS_SetPropertyStr(ctx, binding, "constants", fs_constants(ctx)) < 0) {
-    JS_FreeValue(ctx, binding);
-    return JS_EXCEPTION;
-  }
-  return binding;
+  return guard(ctx, [&] {
+    Value binding = new_binding(ctx, kFsFunctions);
+    install_packed_files(ctx, binding.v);
+    install_watch(ctx, binding.v);
+    check(JS_SetPropertyStr(ctx, binding.v, "constants", fs_constants(ctx)));
+    return binding.release();
+  });
 }
 
 }  // namespace norv

@@ -51,12 +51,6 @@ ZStream& zstream_of(JSContext* ctx, JSValueConst value) {
   return *z;
 }
 
-int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-  int32_t out = 0;
-  check(JS_ToInt32(ctx, &out, i < argc ? argv[i] : JS_UNDEFINED));
-  return out;
-}
-
 int init_stream(ZStream& s, int level, int window_bits, int mem_level, int strategy) {
   switch (s.mode) {
     case kDeflate: return deflateInit2(&s.z, level, Z_DEFLATED, window_bits, mem_level, strategy);
@@ -80,9 +74,9 @@ int set_dictionary(ZStream& s) {
 // zlibNew(mode, level, windowBits, memLevel, strategy, dictionary?).
 JSValue js_zlib_new(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   auto s = std::make_unique<ZStream>();
-  s->mode = int_arg(ctx, argc, argv, 0);
-  int level = int_arg(ctx, argc, argv, 1), window_bits = int_arg(ctx, argc, argv, 2);
-  int mem_level = int_arg(ctx, argc, argv, 3), strategy = int_arg(ctx, argc, argv, 4);
+  s->mode = int32_arg(ctx, argc, argv, 0);
+  int level = int32_arg(ctx, argc, argv, 1), window_bits = int32_arg(ctx, argc, argv, 2);
+  int mem_level = int32_arg(ctx, argc, argv, 3), strategy = int32_arg(ctx, argc, argv, 4);
   if (argc > 5 && !JS_IsUndefined(argv[5])) {
     std::span<uint8_t> d = bytes_of(ctx, argv[5]);
     s->dictionary.assign(d.begin(), d.end());
@@ -201,7 +195,7 @@ JSValue js_zlib_process(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   ZStream& s = zstream_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!s.open) return throw_error(ctx, "zlib binding closed", "ERR_ZLIB_BINDING_CLOSED");
   // Numbers first: converting one may run script code, which could free the input's memory.
-  int flush = int_arg(ctx, argc, argv, 2);
+  int flush = int32_arg(ctx, argc, argv, 2);
   std::span<uint8_t> input = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
   Output out;
   std::string message;
@@ -232,7 +226,7 @@ JSValue js_zlib_reset(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 JSValue js_zlib_params(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   ZStream& s = zstream_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!s.open || !s.deflating()) return JS_UNDEFINED;
-  int status = deflateParams(&s.z, int_arg(ctx, argc, argv, 1), int_arg(ctx, argc, argv, 2));
+  int status = deflateParams(&s.z, int32_arg(ctx, argc, argv, 1), int32_arg(ctx, argc, argv, 2));
   if (status != Z_OK && status != Z_BUF_ERROR)
     return throw_error(ctx, "Failed to set parameters", "ERR_ZLIB_INITIALIZATION_FAILED");
   return JS_UNDEFINED;
@@ -274,9 +268,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_zlib_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &zstream_class_id, "ZlibStream", finalize_zstream);
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
-    return binding.release();
+    return new_binding(ctx, kFunctions).release();
   });
 }
 
