@@ -602,16 +602,17 @@ function systemError(code, syscall, path) {
   return error;
 }
 
+// mkdir's options, a mode alone or { recursive, mode }: [mode, recursive].
+function mkdirOptions(options) {
+  if (typeof options === 'number' || typeof options === 'string') return [parseMode(options, 'mode', 0o777), false];
+  if (!options) return [0o777, false];
+  if (options.recursive !== undefined) validateBoolean(options.recursive, 'options.recursive');
+  const recursive = !!options.recursive;
+  return [parseMode(options.mode, 'mode', 0o777), recursive];
+}
+
 function mkdirSync(path, options) {
-  let mode = 0o777;
-  let recursive = false;
-  if (typeof options === 'number' || typeof options === 'string') {
-    mode = parseMode(options, 'mode', 0o777);
-  } else if (options) {
-    if (options.recursive !== undefined) validateBoolean(options.recursive, 'options.recursive');
-    recursive = !!options.recursive;
-    mode = parseMode(options.mode, 'mode', 0o777);
-  }
+  const [mode, recursive] = mkdirOptions(options);
   path = getPath(path);
   if (recursive) return mkdirpSync(path, mode);
   binding.mkdir(path, mode);
@@ -768,24 +769,23 @@ function lastCallback(args) {
   return checkCallback(args[args.length - 1]);
 }
 
-function stat(path, options, cb) {
+// stat or lstat (`native`) with a callback; a packed file answers on a later tick.
+function statLater(native, path, options, cb) {
   if (typeof options === 'function') { cb = options; options = {}; }
   checkCallback(cb);
   path = getPath(path);
   const make = options && options.bigint ? bigintStats : makeStats;
   const p = packedStats(path);
   if (p !== undefined) return later(cb, null, make(p));
-  binding.stat(path, (err, a) => (err ? cb(err) : cb(null, make(a))));
+  native(path, (err, a) => (err ? cb(err) : cb(null, make(a))));
+}
+
+function stat(path, options, cb) {
+  return statLater(binding.stat, path, options, cb);
 }
 
 function lstat(path, options, cb) {
-  if (typeof options === 'function') { cb = options; options = {}; }
-  checkCallback(cb);
-  path = getPath(path);
-  const make = options && options.bigint ? bigintStats : makeStats;
-  const p = packedStats(path);
-  if (p !== undefined) return later(cb, null, make(p));
-  binding.lstat(path, (err, a) => (err ? cb(err) : cb(null, make(a))));
+  return statLater(binding.lstat, path, options, cb);
 }
 
 function fstat(fd, options, cb) {
@@ -955,15 +955,7 @@ function readdir(path, options, cb) {
 function mkdir(path, options, cb) {
   if (typeof options === 'function') { cb = options; options = undefined; }
   checkCallback(cb);
-  let mode = 0o777;
-  let recursive = false;
-  if (typeof options === 'number' || typeof options === 'string') {
-    mode = parseMode(options, 'mode', 0o777);
-  } else if (options) {
-    if (options.recursive !== undefined) validateBoolean(options.recursive, 'options.recursive');
-    recursive = !!options.recursive;
-    mode = parseMode(options.mode, 'mode', 0o777);
-  }
+  const [mode, recursive] = mkdirOptions(options);
   path = getPath(path);
   if (!recursive) return binding.mkdir(path, mode, (err) => cb(err || null));
   mkdirpAsync(path, mode, (err, first) => (err ? cb(err) : cb(null, first)));
