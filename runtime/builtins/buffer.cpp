@@ -62,7 +62,7 @@ struct Utf8Lead {
   uint8_t lower = 0x80, upper = 0xbf;
 };
 
-Utf8Lead utf8_lead(uint8_t b) {
+[[gnu::always_inline]] inline Utf8Lead utf8_lead(uint8_t b) {
   Utf8Lead lead;
   if (b >= 0xc2 && b <= 0xdf) {
     lead.need = 1;
@@ -470,7 +470,7 @@ const JSCFunctionListEntry kBufferFunctions[] = {
 }  // namespace
 
 JSValue init_buffer_binding(JSContext* ctx) {
-  return guard(ctx, [&] { return new_binding(ctx, kBufferFunctions).release(); });
+  return new_binding(ctx, kBufferFunctions);
 }
 
 }  // namespace norv

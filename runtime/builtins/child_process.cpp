@@ -398,7 +398,7 @@ void define_class(JSContext* ctx, JSValueConst binding, JSClassID* id, const cha
 
 JSValue init_child_process_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    Value binding = new_binding(ctx, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     // The libuv codes the JS half tells apart; their numbers differ on Windows.
     const std::pair<const char*, int> codes[] = {
         {"UV_EACCES", UV_EACCES}, {"UV_EAGAIN", UV_EAGAIN}, {"UV_EMFILE", UV_EMFILE}, {"UV_ENFILE", UV_ENFILE},

@@ -126,7 +126,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_crypto_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &hash_class_id, "CryptoHash", finalize_hash);
-    return new_binding(ctx, kFunctions).release();
+    return new_binding(ctx, kFunctions);
   });
 }
 

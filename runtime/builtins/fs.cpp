@@ -659,7 +659,7 @@ void free_fs_jobs(JSContext* ctx) {
 
 JSValue init_fs_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    Value binding = new_binding(ctx, kFsFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFsFunctions));
     install_packed_files(ctx, binding.v);
     install_watch(ctx, binding.v);
     check(JS_SetPropertyStr(ctx, binding.v, "constants", fs_constants(ctx)));

@@ -195,7 +195,7 @@ const JSCFunctionListEntry kFunctions[] = {
 
 JSValue init_os_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    Value binding = new_binding(ctx, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     set(ctx, binding.v, "signals", take(ctx, os_signal_constants(ctx)).release());
     set(ctx, binding.v, "errno", take(ctx, os_errno_constants(ctx)).release());
     return binding.release();

@@ -24,7 +24,7 @@ const JSCFunctionListEntry kFunctions[] = {
 
 JSValue init_perf_hooks_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    Value binding = new_binding(ctx, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     check(JS_SetPropertyStr(ctx, binding.v, "timeOrigin", JS_NewFloat64(ctx, kOriginEpochMs)));
     return binding.release();
   });

@@ -28,7 +28,7 @@ const JSCFunctionListEntry kFunctions[] = {
 }  // namespace
 
 JSValue init_util_binding(JSContext* ctx) {
-  return guard(ctx, [&] { return new_binding(ctx, kFunctions).release(); });
+  return new_binding(ctx, kFunctions);
 }
 
 }  // namespace norv

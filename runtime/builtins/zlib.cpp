@@ -268,7 +268,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_zlib_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &zstream_class_id, "ZlibStream", finalize_zstream);
-    return new_binding(ctx, kFunctions).release();
+    return new_binding(ctx, kFunctions);
   });
 }
 

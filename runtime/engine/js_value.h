@@ -165,11 +165,12 @@ void set_function_list(JSContext* ctx, JSValueConst obj, const JSCFunctionListEn
   JS_SetPropertyFunctionList(ctx, obj, list, static_cast<int>(N));
 }
 
-// A native half's binding: a new object with the functions of `list`.
+// A native half's binding: a new object with the functions of `list`, or
+// JS_EXCEPTION.
 template <size_t N>
-Value new_binding(JSContext* ctx, const JSCFunctionListEntry (&list)[N]) {
-  Value binding = take(ctx, JS_NewObject(ctx));
-  set_function_list(ctx, binding.v, list);
+JSValue new_binding(JSContext* ctx, const JSCFunctionListEntry (&list)[N]) {
+  JSValue binding = JS_NewObject(ctx);
+  if (!JS_IsException(binding)) set_function_list(ctx, binding, list);
   return binding;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/node_errors.h"
 
 #include <cmath>
-#include <vector>
 
 #include "builtins/builtins.h"
 #include "engine/js_value.h"
@@ -11,12 +10,10 @@ namespace {
 
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
-// Calls internal/errors' export `name` with `args`; throws ScriptException.
-Value call_errors(JSContext* ctx, const char* name, const std::vector<JSValueConst>& args) {
+// internal/errors' export `name`; throws ScriptException.
+Value errors_export(JSContext* ctx, const char* name) {
   Value errors = take(ctx, require_builtin(ctx, "internal/errors"));
-  Value function = take(ctx, JS_GetPropertyStr(ctx, errors.v, name));
-  return take(ctx, JS_Call(ctx, function.v, JS_UNDEFINED, static_cast<int>(args.size()),
-                           const_cast<JSValueConst*>(args.data())));
+  return take(ctx, JS_GetPropertyStr(ctx, errors.v, name));
 }
 
 Value new_text(JSContext* ctx, std::string_view text) {
@@ -32,18 +29,20 @@ ErrorKind kind_named(std::string_view name) {
 }  // namespace
 
 std::string describe_received(JSContext* ctx, JSValueConst value) {
-  Value text = call_errors(ctx, "describeReceived", {value});
+  Value describe = errors_export(ctx, "describeReceived");
+  Value text = take(ctx, JS_Call(ctx, describe.v, JS_UNDEFINED, 1, &value));
   return to_text(ctx, text.v);
 }
 
 JSValue new_node_error(JSContext* ctx, const char* code, std::initializer_list<JSValueConst> args) {
   return guard(ctx, [&] {
-    Value code_value = take(ctx, JS_NewString(ctx, code));
-    std::vector<JSValueConst> call_args{code_value.v};
-    call_args.insert(call_args.end(), args);
-    Value parts = call_errors(ctx, "nodeErrorParts", call_args);
-    Value kind = take(ctx, JS_GetPropertyUint32(ctx, parts.v, 0));
-    Value message = take(ctx, JS_GetPropertyUint32(ctx, parts.v, 1));
+    Value table = errors_export(ctx, "nodeErrors");
+    Value entry = take(ctx, JS_GetPropertyStr(ctx, table.v, code));
+    Value kind = take(ctx, JS_GetPropertyUint32(ctx, entry.v, 0));
+    Value message = take(ctx, JS_GetPropertyUint32(ctx, entry.v, 1));
+    if (JS_IsFunction(ctx, message.v))
+      message = take(ctx, JS_Call(ctx, message.v, JS_UNDEFINED, static_cast<int>(args.size()),
+                                  const_cast<JSValueConst*>(args.begin())));
     return new_error(ctx, to_text(ctx, message.v), code, kind_named(to_text(ctx, kind.v)));
   });
 }

@@ -305,7 +305,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_internal_stdio_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &reader_class_id, "Reader", finalize_reader);
-    Value binding = new_binding(ctx, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EOF", JS_NewInt32(ctx, UV_EOF), JS_PROP_C_W_E));
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EPIPE", JS_NewInt32(ctx, UV_EPIPE), JS_PROP_C_W_E));
     Value proto = take(ctx, JS_NewObject(ctx));

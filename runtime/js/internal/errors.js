@@ -12,23 +12,17 @@
 // The validate* helpers throw the matching error for the common argument checks.
 //
 // This is the one place Node's messages are kept: native code makes its errors from the
-// same table through nodeErrorParts (engine/node_errors.h).
+// same table, nodeErrors (engine/node_errors.h).
 'use strict';
 
 const { inspect } = internalBinding('util');
 
 const codes = {};
-// code -> [Base, message]: what nodeErrorParts needs.
-const parts = { __proto__: null };
-
-// [name of the error's class, message] for native code that makes the error itself.
-function nodeErrorParts(code, ...args) {
-  const [Base, message] = parts[code];
-  return [Base.name, typeof message === 'function' ? message(...args) : message];
-}
+// code -> [name of its class, message or the function of the arguments making it].
+const nodeErrors = { __proto__: null };
 
 function makeNodeError(code, Base, message) {
-  parts[code] = [Base, message];
+  nodeErrors[code] = [Base.name, message];
   const NodeError = class extends Base {
     constructor(...args) {
       super(typeof message === 'function' ? message(...args) : message);
@@ -213,7 +207,7 @@ function validateAbortSignal(signal, name) {
 module.exports = {
   codes,
   makeNodeError,
-  nodeErrorParts,
+  nodeErrors,
   describeReceived,
   AbortError,
   validateFunction,
