@@ -262,7 +262,7 @@ function makeEntries(path, listed, options) {
     let type = types[i];
     // Some file systems do not say; ask as Node does.
     if (type === UV_DIRENT_UNKNOWN) {
-      try { type = direntTypeOfMode(lstatArray(pathModule.join(path, name))[1]); } catch {}
+      try { type = direntTypeOfMode(statArray(pathModule.join(path, name), binding.lstat)[1]); } catch {}
     }
     return new Dirent(encode(name), type, path);
   });
@@ -324,36 +324,30 @@ function readdirListed(path, withFileTypes) {
 
 // ---- synchronous API ------------------------------------------------------
 
-function statArray(path) {
+// The stats array of a packed file, or what stat or lstat (`native`) says of the path.
+function statArray(path, native = binding.stat) {
   const p = packedStats(path);
-  return p !== undefined ? p : binding.stat(path);
+  return p !== undefined ? p : native(path);
 }
 
-function lstatArray(path) {
-  const p = packedStats(path);
-  return p !== undefined ? p : binding.lstat(path);
+// statSync or lstatSync, by `native`.
+function statNow(native, path, options) {
+  path = getPath(path);
+  try {
+    const a = statArray(path, native);
+    return options.bigint ? bigintStats(a) : makeStats(a);
+  } catch (error) {
+    if (options.throwIfNoEntry === false && error.code === 'ENOENT') return undefined;
+    throw error;
+  }
 }
 
 function statSync(path, options = { bigint: false, throwIfNoEntry: true }) {
-  path = getPath(path);
-  try {
-    const a = statArray(path);
-    return options.bigint ? bigintStats(a) : makeStats(a);
-  } catch (error) {
-    if (options.throwIfNoEntry === false && error.code === 'ENOENT') return undefined;
-    throw error;
-  }
+  return statNow(binding.stat, path, options);
 }
 
 function lstatSync(path, options = { bigint: false, throwIfNoEntry: true }) {
-  path = getPath(path);
-  try {
-    const a = lstatArray(path);
-    return options.bigint ? bigintStats(a) : makeStats(a);
-  } catch (error) {
-    if (options.throwIfNoEntry === false && error.code === 'ENOENT') return undefined;
-    throw error;
-  }
+  return statNow(binding.lstat, path, options);
 }
 
 function fstatSync(fd, options = { bigint: false }) {
