@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "quickjs.h"
 
@@ -17,24 +19,6 @@ namespace {
 
 // The order the JavaScript half numbers its encodings in.
 enum Encoding { kUtf8, kUcs2, kLatin1, kAscii, kBase64, kBase64Url, kHex };
-
-struct Bytes {
-  uint8_t* data;
-  size_t size;
-};
-
-// The bytes a typed array or DataView looks at.
-Bytes view_bytes(JSContext* ctx, JSValueConst view) {
-  size_t offset = 0, length = 0, per_element = 0;
-  Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, view, &offset, &length, &per_element));
-  size_t size = 0;
-  uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer.v);
-  if (!data) {
-    if (JS_HasException(ctx)) throw ScriptException();
-    return {nullptr, 0};
-  }
-  return {data + offset, length};
-}
 
 // A string's UTF-8 form, released with the holder.
 struct Utf8 {
@@ -71,58 +55,51 @@ bool is_ascii(const uint8_t* p, size_t n) {
   return true;
 }
 
-// Length of the next well-formed UTF-8 sequence at p (WHATWG bounds), 0 when
-// the bytes there are not one or are cut short by the end.
-size_t utf8_sequence(const uint8_t* p, size_t n) {
-  uint8_t b = p[0];
-  if (b < 0x80) return 1;
-  size_t need;
+// What a UTF-8 lead byte asks of the bytes after it (WHATWG bounds): how many,
+// and the range of the first; `need` 0 for a byte that leads no sequence.
+struct Utf8Lead {
+  size_t need = 0;
   uint8_t lower = 0x80, upper = 0xbf;
+};
+
+[[gnu::always_inline]] inline Utf8Lead utf8_lead(uint8_t b) {
+  Utf8Lead lead;
   if (b >= 0xc2 && b <= 0xdf) {
-    need = 1;
+    lead.need = 1;
   } else if (b >= 0xe0 && b <= 0xef) {
-    need = 2;
-    if (b == 0xe0) lower = 0xa0;
-    if (b == 0xed) upper = 0x9f;
+    lead.need = 2;
+    if (b == 0xe0) lead.lower = 0xa0;
+    if (b == 0xed) lead.upper = 0x9f;
   } else if (b >= 0xf0 && b <= 0xf4) {
-    need = 3;
-    if (b == 0xf0) lower = 0x90;
-    if (b == 0xf4) upper = 0x8f;
-  } else {
-    return 0;
+    lead.need = 3;
+    if (b == 0xf0) lead.lower = 0x90;
+    if (b == 0xf4) lead.upper = 0x8f;
   }
-  if (n < need + 1) return 0;
-  if (p[1] < lower || p[1] > upper) return 0;
-  for (size_t i = 2; i <= need; ++i)
+  return lead;
+}
+
+// Length of the next well-formed UTF-8 sequence at p, 0 when the bytes there
+// are not one or are cut short by the end.
+size_t utf8_sequence(const uint8_t* p, size_t n) {
+  if (p[0] < 0x80) return 1;
+  Utf8Lead lead = utf8_lead(p[0]);
+  if (lead.need == 0 || n < lead.need + 1) return 0;
+  if (p[1] < lead.lower || p[1] > lead.upper) return 0;
+  for (size_t i = 2; i <= lead.need; ++i)
     if (p[i] < 0x80 || p[i] > 0xbf) return 0;
-  return need + 1;
+  return lead.need + 1;
 }
 
 // How many bytes of a bad sequence at p one replacement character stands for:
 // the maximal prefix of a valid sequence, at least one byte.
 size_t utf8_bad_prefix(const uint8_t* p, size_t n) {
-  uint8_t b = p[0];
-  size_t need;
-  uint8_t lower = 0x80, upper = 0xbf;
-  if (b >= 0xc2 && b <= 0xdf) {
-    need = 1;
-  } else if (b >= 0xe0 && b <= 0xef) {
-    need = 2;
-    if (b == 0xe0) lower = 0xa0;
-    if (b == 0xed) upper = 0x9f;
-  } else if (b >= 0xf0 && b <= 0xf4) {
-    need = 3;
-    if (b == 0xf0) lower = 0x90;
-    if (b == 0xf4) upper = 0x8f;
-  } else {
-    return 1;
-  }
+  Utf8Lead lead = utf8_lead(p[0]);
   size_t i = 1;
-  while (i <= need && i < n) {
+  while (i <= lead.need && i < n) {
     uint8_t c = p[i];
-    if (c < lower || c > upper) break;
-    lower = 0x80;
-    upper = 0xbf;
+    if (c < lead.lower || c > lead.upper) break;
+    lead.lower = 0x80;
+    lead.upper = 0xbf;
     ++i;
   }
   return i;
@@ -322,12 +299,12 @@ JSValue new_string(JSContext* ctx, std::string_view s) { return JS_NewStringLen(
 // decode(view, start, end, encoding): the bytes [start, end) of view as a string.
 JSValue js_decode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 4) return JS_ThrowTypeError(ctx, "decode: 4 arguments expected");
-  Bytes bytes = view_bytes(ctx, argv[0]);
-  size_t end = to_size(ctx, argv[2], bytes.size);
+  std::span<uint8_t> bytes = view_bytes(ctx, argv[0]);
+  size_t end = to_size(ctx, argv[2], bytes.size());
   size_t start = to_size(ctx, argv[1], end);
   int32_t encoding = 0;
   check(JS_ToInt32(ctx, &encoding, argv[3]));
-  const uint8_t* p = bytes.data ? bytes.data + start : nullptr;
+  const uint8_t* p = bytes.data() + start;
   size_t n = end - start;
   if (n == 0) return JS_NewStringLen(ctx, "", 0);
 
@@ -395,13 +372,13 @@ void copy_utf8(const char* from, size_t n, uint8_t* to) {
 // write(view, string, offset, length, encoding): bytes written.
 JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 5) return JS_ThrowTypeError(ctx, "write: 5 arguments expected");
-  Bytes bytes = view_bytes(ctx, argv[0]);
+  std::span<uint8_t> bytes = view_bytes(ctx, argv[0]);
   Utf8 text(ctx, argv[1]);
-  size_t offset = to_size(ctx, argv[2], bytes.size);
-  size_t room = to_size(ctx, argv[3], bytes.size - offset);
+  size_t offset = to_size(ctx, argv[2], bytes.size());
+  size_t room = to_size(ctx, argv[3], bytes.size() - offset);
   int32_t encoding = 0;
   check(JS_ToInt32(ctx, &encoding, argv[4]));
-  uint8_t* out = bytes.data ? bytes.data + offset : nullptr;
+  uint8_t* out = bytes.data() + offset;
   size_t written = 0;
   if (room == 0) return JS_NewInt32(ctx, 0);
   switch (encoding) {
@@ -455,15 +432,15 @@ JSValue js_utf8_length(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
 // compare(a, b, aStart, aEnd, bStart, bEnd): -1, 0 or 1 as memcmp orders the ranges.
 JSValue js_compare(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 6) return JS_ThrowTypeError(ctx, "compare: 6 arguments expected");
-  Bytes a = view_bytes(ctx, argv[0]);
-  Bytes b = view_bytes(ctx, argv[1]);
-  size_t a_end = to_size(ctx, argv[3], a.size);
+  std::span<uint8_t> a = view_bytes(ctx, argv[0]);
+  std::span<uint8_t> b = view_bytes(ctx, argv[1]);
+  size_t a_end = to_size(ctx, argv[3], a.size());
   size_t a_start = to_size(ctx, argv[2], a_end);
-  size_t b_end = to_size(ctx, argv[5], b.size);
+  size_t b_end = to_size(ctx, argv[5], b.size());
   size_t b_start = to_size(ctx, argv[4], b_end);
   size_t n_a = a_end - a_start, n_b = b_end - b_start;
   size_t n = std::min(n_a, n_b);
-  int r = n ? std::memcmp(a.data + a_start, b.data + b_start, n) : 0;
+  int r = n ? std::memcmp(a.data() + a_start, b.data() + b_start, n) : 0;
   if (r == 0) r = n_a < n_b ? -1 : (n_a > n_b ? 1 : 0);
   return JS_NewInt32(ctx, r < 0 ? -1 : (r > 0 ? 1 : 0));
 }
@@ -471,13 +448,13 @@ JSValue js_compare(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 // indexOf(haystack, needle, from): first index of needle's bytes at or after from, or -1.
 JSValue js_index_of(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 3) return JS_ThrowTypeError(ctx, "indexOf: 3 arguments expected");
-  Bytes hay = view_bytes(ctx, argv[0]);
-  Bytes needle = view_bytes(ctx, argv[1]);
+  std::span<uint8_t> hay = view_bytes(ctx, argv[0]);
+  std::span<uint8_t> needle = view_bytes(ctx, argv[1]);
   size_t from = to_size(ctx, argv[2], SIZE_MAX);
-  if (needle.size == 0) return JS_NewInt64(ctx, static_cast<int64_t>(std::min(from, hay.size)));
-  if (from >= hay.size || hay.size - from < needle.size) return JS_NewInt32(ctx, -1);
-  std::string_view h(reinterpret_cast<const char*>(hay.data), hay.size);
-  std::string_view n(reinterpret_cast<const char*>(needle.data), needle.size);
+  if (needle.size() == 0) return JS_NewInt64(ctx, static_cast<int64_t>(std::min(from, hay.size())));
+  if (from >= hay.size() || hay.size() - from < needle.size()) return JS_NewInt32(ctx, -1);
+  std::string_view h(reinterpret_cast<const char*>(hay.data()), hay.size());
+  std::string_view n(reinterpret_cast<const char*>(needle.data()), needle.size());
   size_t at = h.find(n, from);
   return JS_NewInt64(ctx, at == std::string_view::npos ? -1 : static_cast<int64_t>(at));
 }
@@ -493,10 +470,7 @@ const JSCFunctionListEntry kBufferFunctions[] = {
 }  // namespace
 
 JSValue init_buffer_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kBufferFunctions);
-  return binding;
+  return new_binding(ctx, kBufferFunctions);
 }
 
 }  // namespace norv

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "at_scope_exit.h"
 #include "builtins/builtins_state.h"
 #include "builtins/embedded_js.h"
 #include "core/runtime.h"
@@ -165,15 +166,10 @@ std::vector<std::string> export_names(JSContext* ctx, JSValueConst exports) {
   JSPropertyEnum* properties = nullptr;
   uint32_t count = 0;
   check(JS_GetOwnPropertyNames(ctx, &properties, &count, exports, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY));
-  struct Free {
-    JSContext* ctx;
-    JSPropertyEnum* properties;
-    uint32_t count;
-    ~Free() {
-      for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, properties[i].atom);
-      js_free(ctx, properties);
-    }
-  } free_later{ctx, properties, count};
+  AtScopeExit free_later([&] {
+    for (uint32_t i = 0; i < count; ++i) JS_FreeAtom(ctx, properties[i].atom);
+    js_free(ctx, properties);
+  });
   for (uint32_t i = 0; i < count; ++i) {
     const char* text = JS_AtomToCString(ctx, properties[i].atom);
     if (!text) throw ScriptException();

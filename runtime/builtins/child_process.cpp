@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,7 @@
 
 #include "builtins/child_process.h"
 #include "core/runtime.h"
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
 #include "loop/event_loop.h"
@@ -84,6 +86,34 @@ void finalize_wrap(JSRuntime*, W* w) {
   close_wrap(w);
 }
 
+template <typename W>
+struct NewWrap {
+  Value object;
+  W* wrap;
+};
+
+// `new Process()` or `new Pipe()`: the object, owning a new wrap of its handle.
+template <typename W>
+NewWrap<W> new_wrap(JSContext* ctx, JSValueConst new_target, JSClassID class_id) {
+  Value proto = take(ctx, JS_GetPropertyStr(ctx, new_target, "prototype"));
+  Value object = take(ctx, JS_NewObjectProtoClass(ctx, proto.v, class_id));
+  auto* w = new W;
+  w->ctx = ctx;
+  w->runtime = &runtime_of(ctx);
+  w->object = object.v;
+  w->handle.data = w;
+  JS_SetOpaque(object.v, w);
+  return {std::move(object), w};
+}
+
+// The wrap behind `this`; throws when it is not one of `class_id`'s objects.
+template <typename W>
+W* wrap_of(JSContext* ctx, JSValueConst value, JSClassID class_id) {
+  auto* w = static_cast<W*>(JS_GetOpaque2(ctx, value, class_id));
+  if (!w) throw ScriptException();
+  return w;
+}
+
 // ---- Process
 
 struct ProcessWrap : Wrap<uv_process_t> {};
@@ -93,9 +123,7 @@ void finalize_process(JSRuntime* rt, JSValue value) {
 }
 
 ProcessWrap* process_of(JSContext* ctx, JSValueConst value) {
-  auto* w = static_cast<ProcessWrap*>(JS_GetOpaque2(ctx, value, process_class_id));
-  if (!w) throw ScriptException();
-  return w;
+  return wrap_of<ProcessWrap>(ctx, value, process_class_id);
 }
 
 void on_exit(uv_process_t* handle, int64_t exit_status, int term_signal) {
@@ -106,15 +134,7 @@ void on_exit(uv_process_t* handle, int64_t exit_status, int term_signal) {
 }
 
 JSValue js_process_new(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-  Value proto = take(ctx, JS_GetPropertyStr(ctx, new_target, "prototype"));
-  Value object = take(ctx, JS_NewObjectProtoClass(ctx, proto.v, process_class_id));
-  auto* w = new ProcessWrap;
-  w->ctx = ctx;
-  w->runtime = &runtime_of(ctx);
-  w->object = object.v;
-  w->handle.data = w;
-  JS_SetOpaque(object.v, w);
-  return object.release();
+  return new_wrap<ProcessWrap>(ctx, new_target, process_class_id).object.release();
 }
 
 // Reads the Pipe objects of stdio entries { type: 'pipe', handle }.
@@ -178,21 +198,10 @@ void finalize_pipe(JSRuntime* rt, JSValue value) {
   finalize_wrap(rt, w);
 }
 
-PipeWrap* pipe_of(JSContext* ctx, JSValueConst value) {
-  auto* w = static_cast<PipeWrap*>(JS_GetOpaque2(ctx, value, pipe_class_id));
-  if (!w) throw ScriptException();
-  return w;
-}
+PipeWrap* pipe_of(JSContext* ctx, JSValueConst value) { return wrap_of<PipeWrap>(ctx, value, pipe_class_id); }
 
 JSValue js_pipe_new(JSContext* ctx, JSValueConst new_target, int, JSValueConst*) {
-  Value proto = take(ctx, JS_GetPropertyStr(ctx, new_target, "prototype"));
-  Value object = take(ctx, JS_NewObjectProtoClass(ctx, proto.v, pipe_class_id));
-  auto* w = new PipeWrap;
-  w->ctx = ctx;
-  w->runtime = &runtime_of(ctx);
-  w->object = object.v;
-  w->handle.data = w;
-  JS_SetOpaque(object.v, w);
+  auto [object, w] = new_wrap<PipeWrap>(ctx, new_target, pipe_class_id);
   int rc = uv_pipe_init(uv_loop_of(ctx), &w->handle, 0);
   if (rc < 0) return throw_system_error(ctx, rc, "uv_pipe_init");
   w->initialized = true;
@@ -281,11 +290,8 @@ JSValue js_pipe_write(JSContext* ctx, JSValueConst this_value, int argc, JSValue
   if (JS_IsString(data)) {
     r->data = to_text(ctx, data);
   } else {
-    size_t offset = 0, length = 0, element = 0, size = 0;
-    Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, data, &offset, &length, &element));
-    uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer.v);
-    if (!bytes && length > 0) return JS_ThrowTypeError(ctx, "detached buffer");
-    r->data.assign(reinterpret_cast<const char*>(bytes) + offset, length);
+    std::span<uint8_t> bytes = view_bytes(ctx, data);
+    r->data.assign(bytes.begin(), bytes.end());
   }
   r->pipe = w;
   r->req.data = r.get();
@@ -392,8 +398,7 @@ void define_class(JSContext* ctx, JSValueConst binding, JSClassID* id, const cha
 
 JSValue init_child_process_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     // The libuv codes the JS half tells apart; their numbers differ on Windows.
     const std::pair<const char*, int> codes[] = {
         {"UV_EACCES", UV_EACCES}, {"UV_EAGAIN", UV_EAGAIN}, {"UV_EMFILE", UV_EMFILE}, {"UV_ENFILE", UV_ENFILE},

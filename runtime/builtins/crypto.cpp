@@ -4,8 +4,10 @@
 // JavaScript half wraps in Buffers.
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string>
 
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "host/crypto_platform.h"
 
@@ -29,22 +31,6 @@ JSClassID hash_class_id = 0;
 
 void finalize_hash(JSRuntime*, JSValue value) {
   HashStateFree()(static_cast<HashState*>(JS_GetOpaque(value, hash_class_id)));
-}
-
-// The bytes of an ArrayBuffer or a typed array.
-std::basic_string_view<uint8_t> bytes_of(JSContext* ctx, JSValueConst value) {
-  size_t size = 0;
-  if (uint8_t* data = JS_GetArrayBuffer(ctx, &size, value)) return {data, size};
-  JS_FreeValue(ctx, JS_GetException(ctx));
-  size_t offset = 0, length = 0, per_element = 0;
-  Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, value, &offset, &length, &per_element));
-  uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer.v);
-  if (!data) {
-    // A detached buffer has no bytes.
-    if (JS_HasException(ctx)) throw ScriptException();
-    return {};
-  }
-  return {data + offset, length};
 }
 
 JSValue new_array_buffer(JSContext* ctx, const std::vector<uint8_t>& bytes) {
@@ -73,14 +59,14 @@ std::string text_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 JSValue js_hash_new(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   std::optional<Digest> digest = digest_named(text_arg(ctx, argc, argv, 0));
   if (!digest) return JS_NULL;
-  std::optional<std::basic_string_view<uint8_t>> key;
+  std::optional<std::span<const uint8_t>> key;
   if (argc > 1 && !JS_IsUndefined(argv[1])) key = bytes_of(ctx, argv[1]);
   return wrap_hash(ctx, hash_begin(*digest, key));
 }
 
 JSValue js_hash_update(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   HashState& state = hash_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-  std::basic_string_view<uint8_t> bytes = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
+  std::span<uint8_t> bytes = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
   hash_update(state, bytes.data(), bytes.size());
   return JS_UNDEFINED;
 }
@@ -95,8 +81,8 @@ JSValue js_hash_copy(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
 
 // randomFill(view): fills the typed array or ArrayBuffer.
 JSValue js_random_fill(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  std::basic_string_view<uint8_t> bytes = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-  random_fill(const_cast<uint8_t*>(bytes.data()), bytes.size());
+  std::span<uint8_t> bytes = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  random_fill(bytes.data(), bytes.size());
   return JS_UNDEFINED;
 }
 
@@ -117,8 +103,8 @@ JSValue js_pbkdf2(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 // timingSafeEqual(a, b) for views of one length: every byte is looked at
 // whatever the first difference, so the time says nothing about where it is.
 JSValue js_timing_safe_equal(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  std::basic_string_view<uint8_t> a = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-  std::basic_string_view<uint8_t> b = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
+  std::span<uint8_t> a = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  std::span<uint8_t> b = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
   if (a.size() != b.size()) return JS_FALSE;
   volatile uint8_t difference = 0;
   for (size_t i = 0; i < a.size(); ++i) difference = difference | (a[i] ^ b[i]);
@@ -140,9 +126,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_crypto_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &hash_class_id, "CryptoHash", finalize_hash);
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
-    return binding.release();
+    return new_binding(ctx, kFunctions);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "builtins/builtins.h"
 #include "builtins/fs.h"
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
 #include "loop/event_loop.h"
@@ -402,13 +404,14 @@ void finish(uv_work_t* work, int status) {
   // An async read lands in the script's buffer here, on the loop's thread,
   // if that buffer still has room for it.
   if (job->op == Op::Read && job->result > 0) {
-    size_t offset = 0, length = 0, element = 0, size = 0;
-    JSValue buffer = JS_GetTypedArrayBuffer(ctx, job->keep, &offset, &length, &element);
-    uint8_t* bytes = JS_IsException(buffer) ? nullptr : JS_GetArrayBuffer(ctx, &size, buffer);
-    if (JS_IsException(buffer)) JS_FreeValue(ctx, JS_GetException(ctx));
-    JS_FreeValue(ctx, buffer);
+    std::span<uint8_t> bytes;
+    try {
+      bytes = view_bytes(ctx, job->keep);
+    } catch (const ScriptException&) {
+      JS_FreeValue(ctx, JS_GetException(ctx));
+    }
     size_t n = static_cast<size_t>(job->result);
-    if (bytes && job->copy_to + n <= length) std::memcpy(bytes + offset + job->copy_to, job->copy.data(), n);
+    if (job->copy_to + n <= bytes.size()) std::memcpy(bytes.data() + job->copy_to, job->copy.data(), n);
   }
   JSValue args[2] = {JS_NULL, JS_UNDEFINED};
   args[0] = guard(ctx, [&] { return job_error(ctx, *job); });
@@ -581,17 +584,12 @@ JSValue js_read_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
   if (job->op == Op::Write && JS_IsString(view)) {
     if (!get_string(ctx, view, job->text)) return JS_EXCEPTION;
   } else {
-    size_t offset = 0, length = 0, element = 0, size = 0;
-    JSValue buffer = JS_GetTypedArrayBuffer(ctx, view, &offset, &length, &element);
-    if (JS_IsException(buffer)) return buffer;
-    uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer);
-    JS_FreeValue(ctx, buffer);
-    if (!bytes && length > 0) return JS_ThrowTypeError(ctx, "detached buffer");
+    std::span<uint8_t> bytes = view_bytes(ctx, view);
     int64_t from = get_int64(ctx, arg(argc, argv, 2));
     int64_t count = get_int64(ctx, arg(argc, argv, 3));
-    if (from < 0 || count < 0 || static_cast<uint64_t>(from + count) > length)
+    if (from < 0 || count < 0 || static_cast<uint64_t>(from + count) > bytes.size())
       return JS_ThrowRangeError(ctx, "offset or length out of range");
-    job->data = bytes + offset + from;
+    job->data = bytes.data() + from;
     job->length = static_cast<size_t>(count);
     if (job->op == Op::Read) {
       job->keep = JS_DupValue(ctx, view);
@@ -651,16 +649,13 @@ void free_fs_state(JSContext*, void* state) {
 }
 
 JSValue init_fs_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kFsFunctions);
-  install_packed_files(ctx, binding);
-  install_watch(ctx, binding);
-  if (JS_SetPropertyStr(ctx, binding, "constants", fs_constants(ctx)) < 0) {
-    JS_FreeValue(ctx, binding);
-    return JS_EXCEPTION;
-  }
-  return binding;
+  return guard(ctx, [&] {
+    Value binding = take(ctx, new_binding(ctx, kFsFunctions));
+    install_packed_files(ctx, binding.v);
+    install_watch(ctx, binding.v);
+    check(JS_SetPropertyStr(ctx, binding.v, "constants", fs_constants(ctx)));
+    return binding.release();
+  });
 }
 
 }  // namespace norv

@@ -28,11 +28,6 @@ const JSCFunctionListEntry kFunctions[] = {
 
 }  // namespace
 
-JSValue init_module_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kFunctions);
-  return binding;
-}
+JSValue init_module_binding(JSContext* ctx) { return new_binding(ctx, kFunctions); }
 
 }  // namespace norv

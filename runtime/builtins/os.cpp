@@ -5,6 +5,7 @@
 
 #include <uv.h>
 
+#include "at_scope_exit.h"
 #include "builtins/os.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
@@ -63,11 +64,7 @@ JSValue js_cpus(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   int count = 0;
   int rc = uv_cpu_info(&cpus, &count);
   if (rc < 0) return JS_NewArray(ctx);  // Node gives [] where the system says nothing
-  struct Free {
-    uv_cpu_info_t* cpus;
-    int count;
-    ~Free() { uv_free_cpu_info(cpus, count); }
-  } free_later{cpus, count};
+  AtScopeExit free_later([&] { uv_free_cpu_info(cpus, count); });
   Value result = take(ctx, JS_NewArray(ctx));
   for (int i = 0; i < count; ++i) {
     const uv_cpu_info_t& c = cpus[i];
@@ -112,10 +109,7 @@ JSValue js_user_info(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   uv_passwd_t pwd;
   int rc = uv_os_get_passwd(&pwd);
   if (rc < 0) return throw_system_error(ctx, rc, "uv_os_get_passwd");
-  struct Free {
-    uv_passwd_t* pwd;
-    ~Free() { uv_os_free_passwd(pwd); }
-  } free_later{&pwd};
+  AtScopeExit free_later([&] { uv_os_free_passwd(&pwd); });
   Value result = take(ctx, JS_NewObject(ctx));
   set(ctx, result.v, "uid", JS_NewInt64(ctx, static_cast<long>(pwd.uid)));
   set(ctx, result.v, "gid", JS_NewInt64(ctx, static_cast<long>(pwd.gid)));
@@ -131,11 +125,7 @@ JSValue js_interfaces(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   int count = 0;
   int rc = uv_interface_addresses(&addresses, &count);
   if (rc < 0) return throw_system_error(ctx, rc, "uv_interface_addresses");
-  struct Free {
-    uv_interface_address_t* a;
-    int count;
-    ~Free() { uv_free_interface_addresses(a, count); }
-  } free_later{addresses, count};
+  AtScopeExit free_later([&] { uv_free_interface_addresses(addresses, count); });
   Value result = take(ctx, JS_NewArray(ctx));
   for (int i = 0; i < count; ++i) {
     const uv_interface_address_t& a = addresses[i];
@@ -205,8 +195,7 @@ const JSCFunctionListEntry kFunctions[] = {
 
 JSValue init_os_binding(JSContext* ctx) {
   return guard(ctx, [&] {
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     set(ctx, binding.v, "signals", take(ctx, os_signal_constants(ctx)).release());
     set(ctx, binding.v, "errno", take(ctx, os_errno_constants(ctx)).release());
     return binding.release();

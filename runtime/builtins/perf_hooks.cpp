@@ -23,14 +23,11 @@ const JSCFunctionListEntry kFunctions[] = {
 }  // namespace
 
 JSValue init_perf_hooks_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kFunctions);
-  if (JS_SetPropertyStr(ctx, binding, "timeOrigin", JS_NewFloat64(ctx, kOriginEpochMs)) < 0) {
-    JS_FreeValue(ctx, binding);
-    return JS_EXCEPTION;
-  }
-  return binding;
+  return guard(ctx, [&] {
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
+    check(JS_SetPropertyStr(ctx, binding.v, "timeOrigin", JS_NewFloat64(ctx, kOriginEpochMs)));
+    return binding.release();
+  });
 }
 
 }  // namespace norv

@@ -1,4 +1,6 @@
 // Reading the JS half's description of a child into what uv_spawn takes.
+#include <optional>
+
 #include "builtins/child_process.h"
 #include "engine/js_value.h"
 
@@ -24,6 +26,15 @@ std::vector<std::string> string_list(JSContext* ctx, JSValueConst array) {
 bool flag(JSContext* ctx, JSValueConst object, const char* name) {
   Value value = property(ctx, object, name);
   return check(JS_ToBool(ctx, value.v)) != 0;
+}
+
+// object[name] when it is a number.
+std::optional<int32_t> number_property(JSContext* ctx, JSValueConst object, const char* name) {
+  Value value = property(ctx, object, name);
+  if (!JS_IsNumber(value.v)) return std::nullopt;
+  int32_t number = 0;
+  check(JS_ToInt32(ctx, &number, value.v));
+  return number;
 }
 
 }  // namespace
@@ -61,18 +72,12 @@ void read_spawn_request(JSContext* ctx, JSValueConst options, SpawnRequest& requ
   if (flag(ctx, options, "windowsHide")) request.flags |= UV_PROCESS_WINDOWS_HIDE;
   // Only for cmd.exe, whose own parsing libuv's quoting would break.
   if (flag(ctx, options, "windowsVerbatimArguments")) request.flags |= UV_PROCESS_WINDOWS_VERBATIM_ARGUMENTS;
-  Value uid = property(ctx, options, "uid");
-  if (JS_IsNumber(uid.v)) {
-    int32_t id = 0;
-    check(JS_ToInt32(ctx, &id, uid.v));
-    request.uid = static_cast<uv_uid_t>(id);
+  if (std::optional<int32_t> uid = number_property(ctx, options, "uid")) {
+    request.uid = static_cast<uv_uid_t>(*uid);
     request.flags |= UV_PROCESS_SETUID;
   }
-  Value gid = property(ctx, options, "gid");
-  if (JS_IsNumber(gid.v)) {
-    int32_t id = 0;
-    check(JS_ToInt32(ctx, &id, gid.v));
-    request.gid = static_cast<uv_gid_t>(id);
+  if (std::optional<int32_t> gid = number_property(ctx, options, "gid")) {
+    request.gid = static_cast<uv_gid_t>(*gid);
     request.flags |= UV_PROCESS_SETGID;
   }
 }

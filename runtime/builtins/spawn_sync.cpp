@@ -2,12 +2,14 @@
 // nothing of the run's own loop (timers, other children) moves meanwhile.
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <uv.h>
 
 #include "builtins/child_process.h"
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 
 namespace norv {
@@ -124,10 +126,8 @@ void make_pipes(JSContext* ctx, JSValueConst options, SpawnRequest& request, Syn
     pipe->output = i != 0;
     Value input = take(ctx, JS_GetPropertyStr(ctx, entry.v, "input"));
     if (JS_IsObject(input.v)) {
-      size_t offset = 0, length = 0, element = 0, size = 0;
-      Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, input.v, &offset, &length, &element));
-      uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer.v);
-      if (bytes) pipe->input.assign(reinterpret_cast<const char*>(bytes) + offset, length);
+      std::span<uint8_t> bytes = view_bytes(ctx, input.v);
+      pipe->input.assign(bytes.begin(), bytes.end());
       pipe->output = false;
     }
     uv_pipe_init(&run.loop, &pipe->handle, 0);

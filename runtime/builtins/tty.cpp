@@ -7,21 +7,15 @@
 namespace norv {
 namespace {
 
-int fd_argument(JSContext* ctx, int argc, JSValueConst* argv) {
-  int fd = -1;
-  if (argc > 0) check(JS_ToInt32(ctx, &fd, argv[0]));
-  return fd;
-}
-
 JSValue js_isatty(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  int fd = fd_argument(ctx, argc, argv);
+  int fd = int32_arg(ctx, argc, argv, 0, -1);
   return JS_NewBool(ctx, fd >= 0 && uv_guess_handle(fd) == UV_TTY);
 }
 
 // windowSize(fd): [columns, rows]. A terminal handle on a private loop, so
 // that asking does not touch the run's loop.
 JSValue js_window_size(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  int fd = fd_argument(ctx, argc, argv);
+  int fd = int32_arg(ctx, argc, argv, 0, -1);
   uv_loop_t loop;
   int rc = uv_loop_init(&loop);
   if (rc < 0) return throw_system_error(ctx, rc, "uv_loop_init");
@@ -49,11 +43,7 @@ const JSCFunctionListEntry kFunctions[] = {
 }  // namespace
 
 JSValue init_tty_binding(JSContext* ctx) {
-  return guard(ctx, [&] {
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
-    return binding.release();
-  });
+  return new_binding(ctx, kFunctions);
 }
 
 }  // namespace norv

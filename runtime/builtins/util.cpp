@@ -28,10 +28,7 @@ const JSCFunctionListEntry kFunctions[] = {
 }  // namespace
 
 JSValue init_util_binding(JSContext* ctx) {
-  JSValue binding = JS_NewObject(ctx);
-  if (JS_IsException(binding)) return binding;
-  set_function_list(ctx, binding, kFunctions);
-  return binding;
+  return new_binding(ctx, kFunctions);
 }
 
 }  // namespace norv

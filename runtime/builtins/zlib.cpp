@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 
 namespace norv {
@@ -49,32 +51,6 @@ ZStream& zstream_of(JSContext* ctx, JSValueConst value) {
   return *z;
 }
 
-struct Bytes {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
-// The bytes of an ArrayBuffer or a typed array.
-Bytes bytes_of(JSContext* ctx, JSValueConst value) {
-  size_t size = 0;
-  if (uint8_t* data = JS_GetArrayBuffer(ctx, &size, value)) return {data, size};
-  JS_FreeValue(ctx, JS_GetException(ctx));
-  size_t offset = 0, length = 0, per_element = 0;
-  Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, value, &offset, &length, &per_element));
-  uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer.v);
-  if (!data) {
-    if (JS_HasException(ctx)) throw ScriptException();
-    return {};
-  }
-  return {data + offset, length};
-}
-
-int int_arg(JSContext* ctx, int argc, JSValueConst* argv, int i) {
-  int32_t out = 0;
-  check(JS_ToInt32(ctx, &out, i < argc ? argv[i] : JS_UNDEFINED));
-  return out;
-}
-
 int init_stream(ZStream& s, int level, int window_bits, int mem_level, int strategy) {
   switch (s.mode) {
     case kDeflate: return deflateInit2(&s.z, level, Z_DEFLATED, window_bits, mem_level, strategy);
@@ -98,12 +74,12 @@ int set_dictionary(ZStream& s) {
 // zlibNew(mode, level, windowBits, memLevel, strategy, dictionary?).
 JSValue js_zlib_new(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   auto s = std::make_unique<ZStream>();
-  s->mode = int_arg(ctx, argc, argv, 0);
-  int level = int_arg(ctx, argc, argv, 1), window_bits = int_arg(ctx, argc, argv, 2);
-  int mem_level = int_arg(ctx, argc, argv, 3), strategy = int_arg(ctx, argc, argv, 4);
+  s->mode = int32_arg(ctx, argc, argv, 0);
+  int level = int32_arg(ctx, argc, argv, 1), window_bits = int32_arg(ctx, argc, argv, 2);
+  int mem_level = int32_arg(ctx, argc, argv, 3), strategy = int32_arg(ctx, argc, argv, 4);
   if (argc > 5 && !JS_IsUndefined(argv[5])) {
-    Bytes d = bytes_of(ctx, argv[5]);
-    s->dictionary.assign(d.data, d.data + d.size);
+    std::span<uint8_t> d = bytes_of(ctx, argv[5]);
+    s->dictionary.assign(d.begin(), d.end());
   }
   int status = init_stream(*s, level, window_bits, mem_level, strategy);
   if (status == Z_MEM_ERROR) throw std::bad_alloc();
@@ -148,13 +124,13 @@ void free_output(JSRuntime*, void*, void* ptr) { std::free(ptr); }
 
 // Runs zlib over the whole input with `flush`. The status: 1 when the
 // compressed stream ended, 0 when it wants more, zlib's negative code on error.
-int run(ZStream& s, Bytes input, int flush, Output& out, std::string& message) {
+int run(ZStream& s, std::span<const uint8_t> input, int flush, Output& out, std::string& message) {
   static constexpr size_t kMinRoom = 16 * 1024;
   static constexpr size_t kMaxStep = size_t{1} << 30;
   static constexpr size_t kMaxGuess = size_t{64} << 20;
-  if (s.mode == kUnzip && s.z.total_in == 0 && input.size > 0) s.gzip_member = input.data[0] == 0x1f;
-  s.z.next_in = const_cast<Bytef*>(input.data);
-  size_t left = input.size;
+  if (s.mode == kUnzip && s.z.total_in == 0 && !input.empty()) s.gzip_member = input[0] == 0x1f;
+  s.z.next_in = const_cast<Bytef*>(input.data());
+  size_t left = input.size();
   for (;;) {
     // zlib counts in 32 bits: feed at most 1 GiB at a time.
     if (s.z.avail_in == 0 && left > 0) {
@@ -219,8 +195,8 @@ JSValue js_zlib_process(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
   ZStream& s = zstream_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!s.open) return throw_error(ctx, "zlib binding closed", "ERR_ZLIB_BINDING_CLOSED");
   // Numbers first: converting one may run script code, which could free the input's memory.
-  int flush = int_arg(ctx, argc, argv, 2);
-  Bytes input = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
+  int flush = int32_arg(ctx, argc, argv, 2);
+  std::span<uint8_t> input = bytes_of(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
   Output out;
   std::string message;
   int status = s.ended ? 1 : run(s, input, flush, out, message);
@@ -250,7 +226,7 @@ JSValue js_zlib_reset(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 JSValue js_zlib_params(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   ZStream& s = zstream_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   if (!s.open || !s.deflating()) return JS_UNDEFINED;
-  int status = deflateParams(&s.z, int_arg(ctx, argc, argv, 1), int_arg(ctx, argc, argv, 2));
+  int status = deflateParams(&s.z, int32_arg(ctx, argc, argv, 1), int32_arg(ctx, argc, argv, 2));
   if (status != Z_OK && status != Z_BUF_ERROR)
     return throw_error(ctx, "Failed to set parameters", "ERR_ZLIB_INITIALIZATION_FAILED");
   return JS_UNDEFINED;
@@ -265,10 +241,10 @@ JSValue js_zlib_close(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 JSValue js_crc32(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   uint32_t value = 0;
   check(JS_ToUint32(ctx, &value, argc > 1 ? argv[1] : JS_UNDEFINED));
-  Bytes bytes = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  std::span<uint8_t> bytes = bytes_of(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
   uLong crc = value;
-  const uint8_t* p = bytes.data;
-  size_t left = bytes.size;
+  const uint8_t* p = bytes.data();
+  size_t left = bytes.size();
   while (left > 0) {
     uInt step = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
     crc = ::crc32(crc, p, step);
@@ -292,9 +268,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_zlib_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &zstream_class_id, "ZlibStream", finalize_zstream);
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
-    return binding.release();
+    return new_binding(ctx, kFunctions);
   });
 }
 

@@ -72,6 +72,15 @@ inline int check(int rc) {
   return rc;
 }
 
+// Argument `i` as ToInt32 makes it, or `missing` past the arguments given;
+// throws ScriptException when the conversion throws.
+inline int32_t int32_arg(JSContext* ctx, int argc, JSValueConst* argv, int i, int32_t missing = 0) {
+  if (i >= argc) return missing;
+  int32_t out = 0;
+  check(JS_ToInt32(ctx, &out, argv[i]));
+  return out;
+}
+
 // Owns one atom.
 struct Atom {
   JSContext* ctx;
@@ -154,6 +163,15 @@ JSValue guarded_data(JSContext* ctx, JSValueConst this_value, int argc, JSValueC
 template <size_t N>
 void set_function_list(JSContext* ctx, JSValueConst obj, const JSCFunctionListEntry (&list)[N]) {
   JS_SetPropertyFunctionList(ctx, obj, list, static_cast<int>(N));
+}
+
+// A native half's binding: a new object with the functions of `list`, or
+// JS_EXCEPTION.
+template <size_t N>
+JSValue new_binding(JSContext* ctx, const JSCFunctionListEntry (&list)[N]) {
+  JSValue binding = JS_NewObject(ctx);
+  if (!JS_IsException(binding)) set_function_list(ctx, binding, list);
+  return binding;
 }
 
 // Entries of function lists for JS_SetPropertyFunctionList, where QuickJS's

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "console/inspect.h"
+#include "builtins/builtins.h"
 #include "engine/js_value.h"
 
 namespace norv {
@@ -10,73 +10,61 @@ namespace {
 
 constexpr double kMaxSafeInteger = 9007199254740991.0;
 
-// "1_000_000_000_000" for integers beyond 2^32, as Node writes them in messages.
-std::string with_separators(std::string digits) {
-  size_t start = digits.starts_with('-') ? 1 : 0;
-  for (size_t i = digits.size(); i > start + 3; i -= 3) digits.insert(i - 3, 1, '_');
-  return digits;
+// internal/errors' export `name`; throws ScriptException.
+Value errors_export(JSContext* ctx, const char* name) {
+  Value errors = take(ctx, require_builtin(ctx, "internal/errors"));
+  return take(ctx, JS_GetPropertyStr(ctx, errors.v, name));
+}
+
+Value new_text(JSContext* ctx, std::string_view text) {
+  return take(ctx, JS_NewStringLen(ctx, text.data(), text.size()));
+}
+
+ErrorKind kind_named(std::string_view name) {
+  if (name == "TypeError") return ErrorKind::TypeError;
+  if (name == "RangeError") return ErrorKind::RangeError;
+  return ErrorKind::Error;
 }
 
 }  // namespace
 
 std::string describe_received(JSContext* ctx, JSValueConst value) {
-  if (JS_IsNull(value)) return "null";
-  if (JS_IsUndefined(value)) return "undefined";
-  if (JS_IsFunction(ctx, value)) {
-    Value name = take(ctx, JS_GetPropertyStr(ctx, value, "name"));
-    std::string text = JS_IsString(name.v) ? to_text(ctx, name.v) : std::string();
-    if (!text.empty()) return "function " + text;
-  }
-  if (JS_IsObject(value)) {
-    Value constructor = take(ctx, JS_GetPropertyStr(ctx, value, "constructor"));
-    if (JS_IsObject(constructor.v)) {
-      Value name = take(ctx, JS_GetPropertyStr(ctx, constructor.v, "name"));
-      std::string text = JS_IsString(name.v) ? to_text(ctx, name.v) : std::string();
-      if (!text.empty()) return "an instance of " + text;
-    }
-    InspectOptions options;
-    options.depth = -1;
-    return inspect_with(ctx, value, options);
-  }
-  std::string inspected;
-  if (JS_IsString(value)) {
-    // Node cuts a long string to 25 characters before quoting it.
-    std::string text = to_text(ctx, value);
-    size_t end = 0;
-    for (int count = 0; end < text.size() && count < 25; ++count) {
-      ++end;
-      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    }
-    if (end < text.size()) text = text.substr(0, end) + "...";
-    inspected = quote_js_string(text);
-  } else {
-    inspected = inspect_value(ctx, value);
-  }
-  const char* type = JS_IsString(value)   ? "string"
-                     : JS_IsNumber(value) ? "number"
-                     : JS_IsBool(value)   ? "boolean"
-                     : JS_IsSymbol(value) ? "symbol"
-                                          : "bigint";
-  return std::string("type ") + type + " (" + inspected + ")";
+  Value describe = errors_export(ctx, "describeReceived");
+  Value text = take(ctx, JS_Call(ctx, describe.v, JS_UNDEFINED, 1, &value));
+  return to_text(ctx, text.v);
+}
+
+JSValue new_node_error(JSContext* ctx, const char* code, std::initializer_list<JSValueConst> args) {
+  return guard(ctx, [&] {
+    Value table = errors_export(ctx, "nodeErrors");
+    Value entry = take(ctx, JS_GetPropertyStr(ctx, table.v, code));
+    Value kind = take(ctx, JS_GetPropertyUint32(ctx, entry.v, 0));
+    Value message = take(ctx, JS_GetPropertyUint32(ctx, entry.v, 1));
+    if (JS_IsFunction(ctx, message.v))
+      message = take(ctx, JS_Call(ctx, message.v, JS_UNDEFINED, static_cast<int>(args.size()),
+                                  const_cast<JSValueConst*>(args.begin())));
+    return new_error(ctx, to_text(ctx, message.v), code, kind_named(to_text(ctx, kind.v)));
+  });
+}
+
+JSValue throw_node_error(JSContext* ctx, const char* code, std::initializer_list<JSValueConst> args) {
+  JSValue error = new_node_error(ctx, code, args);
+  if (JS_IsException(error)) return error;
+  return JS_Throw(ctx, error);
 }
 
 JSValue throw_invalid_arg_type(JSContext* ctx, std::string_view name, std::string_view type, JSValueConst value) {
-  std::string message = "The \"" + std::string(name) + "\" argument must be of type " + std::string(type) +
-                        ". Received " + describe_received(ctx, value);
-  return throw_error(ctx, message, "ERR_INVALID_ARG_TYPE", ErrorKind::TypeError);
+  return guard(ctx, [&] {
+    Value name_value = new_text(ctx, name), type_value = new_text(ctx, type);
+    return throw_node_error(ctx, "ERR_INVALID_ARG_TYPE", {name_value.v, type_value.v, value});
+  });
 }
 
 JSValue throw_out_of_range(JSContext* ctx, std::string_view name, std::string_view range, JSValueConst value) {
-  std::string received;
-  double number = 0;
-  if (JS_IsNumber(value) && JS_ToFloat64(ctx, &number, value) == 0 && std::isfinite(number) &&
-      number == std::trunc(number) && std::fabs(number) > 4294967296.0)
-    received = with_separators(format_number(ctx, number));
-  else
-    received = inspect_value(ctx, value);
-  std::string message = "The value of \"" + std::string(name) + "\" is out of range. It must be " +
-                        std::string(range) + ". Received " + received;
-  return throw_error(ctx, message, "ERR_OUT_OF_RANGE", ErrorKind::RangeError);
+  return guard(ctx, [&] {
+    Value name_value = new_text(ctx, name), range_value = new_text(ctx, range);
+    return throw_node_error(ctx, "ERR_OUT_OF_RANGE", {name_value.v, range_value.v, value});
+  });
 }
 
 JSValue validate_integer(JSContext* ctx, std::string_view name, JSValueConst value) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct HashStateFree {
 using HashHandle = std::unique_ptr<HashState, HashStateFree>;
 
 // A plain hash when `key` is nullopt, else an HMAC under the key.
-HashHandle hash_begin(Digest digest, std::optional<std::basic_string_view<uint8_t>> key);
+HashHandle hash_begin(Digest digest, std::optional<std::span<const uint8_t>> key);
 void hash_update(HashState& state, const uint8_t* data, size_t size);
 // The digest; the state is spent afterwards.
 std::vector<uint8_t> hash_finish(HashState& state);
@@ -36,7 +37,7 @@ HashHandle hash_copy(const HashState& state);
 void random_fill(uint8_t* out, size_t size);
 
 // PBKDF2 with HMAC of `digest`.
-void pbkdf2(Digest digest, std::basic_string_view<uint8_t> password, std::basic_string_view<uint8_t> salt,
+void pbkdf2(Digest digest, std::span<const uint8_t> password, std::span<const uint8_t> salt,
             uint32_t iterations, uint8_t* out, size_t size);
 
 }  // namespace norv

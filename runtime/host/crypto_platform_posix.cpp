@@ -97,7 +97,7 @@ EVP_MAC* hmac() {
 
 }  // namespace
 
-HashHandle hash_begin(Digest digest, std::optional<std::basic_string_view<uint8_t>> key) {
+HashHandle hash_begin(Digest digest, std::optional<std::span<const uint8_t>> key) {
   HashHandle state(new HashState);
   if (!key) {
     state->md = lib().EVP_MD_CTX_new();
@@ -158,7 +158,7 @@ void random_fill(uint8_t* out, size_t size) {
   }
 }
 
-void pbkdf2(Digest digest, std::basic_string_view<uint8_t> password, std::basic_string_view<uint8_t> salt,
+void pbkdf2(Digest digest, std::span<const uint8_t> password, std::span<const uint8_t> salt,
             uint32_t iterations, uint8_t* out, size_t size) {
   if (size == 0) return;
   if (password.size() > INT_MAX || salt.size() > INT_MAX || iterations > INT_MAX || size > INT_MAX)

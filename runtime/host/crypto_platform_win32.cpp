@@ -70,7 +70,7 @@ BCRYPT_ALG_HANDLE provider(Digest digest, bool hmac) {
 
 // CNG's input pointers, never null: some of its functions refuse a null one
 // even with a zero length. CNG only reads through them.
-PUCHAR bytes(std::basic_string_view<uint8_t> data) {
+PUCHAR bytes(std::span<const uint8_t> data) {
   static UCHAR empty = 0;
   return data.empty() ? &empty : const_cast<PUCHAR>(data.data());
 }
@@ -82,7 +82,7 @@ ULONG to_ulong(size_t size) {
 
 }  // namespace
 
-HashHandle hash_begin(Digest digest, std::optional<std::basic_string_view<uint8_t>> key) {
+HashHandle hash_begin(Digest digest, std::optional<std::span<const uint8_t>> key) {
   HashHandle state(new HashState);
   state->size = digest_size(digest);
   // CNG only reads the secret; an empty HMAC key still gets a pointer.
@@ -135,7 +135,7 @@ void random_fill(uint8_t* out, size_t size) {
   }
 }
 
-void pbkdf2(Digest digest, std::basic_string_view<uint8_t> password, std::basic_string_view<uint8_t> salt,
+void pbkdf2(Digest digest, std::span<const uint8_t> password, std::span<const uint8_t> salt,
             uint32_t iterations, uint8_t* out, size_t size) {
   if (size == 0) return;
   NTSTATUS status = BCryptDeriveKeyPBKDF2(

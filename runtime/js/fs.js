@@ -64,36 +64,32 @@ function readdirListed(path, withFileTypes) {
 
 // ---- synchronous API ------------------------------------------------------
 
-function statArray(path) {
+// The stats array of a packed file, or what stat or lstat (`native`) says of the path.
+function statArray(path, native = binding.stat) {
   const p = packedStats(path);
-  return p !== undefined ? p : binding.stat(path);
+  return p !== undefined ? p : native(path);
 }
 
-function lstatArray(path) {
-  const p = packedStats(path);
-  return p !== undefined ? p : binding.lstat(path);
+const lstatMode = (path) => statArray(path, binding.lstat)[1];
+
+// statSync or lstatSync, by `native`.
+function statNow(native, path, options) {
+  path = getPath(path);
+  try {
+    const a = statArray(path, native);
+    return options.bigint ? bigintStats(a) : makeStats(a);
+  } catch (error) {
+    if (options.throwIfNoEntry === false && error.code === 'ENOENT') return undefined;
+    throw error;
+  }
 }
 
 function statSync(path, options = { bigint: false, throwIfNoEntry: true }) {
-  path = getPath(path);
-  try {
-    const a = statArray(path);
-    return options.bigint ? bigintStats(a) : makeStats(a);
-  } catch (error) {
-    if (options.throwIfNoEntry === false && error.code === 'ENOENT') return undefined;
-    throw error;
-  }
+  return statNow(binding.stat, path, options);
 }
 
 function lstatSync(path, options = { bigint: false, throwIfNoEntry: true }) {
-  path = getPath(path);
-  try {
-    const a = lstatArray(path);
-    return options.bigint ? bigintStats(a) : makeStats(a);
-  } catch (error) {
-    if (options.throwIfNoEntry === false && error.code === 'ENOENT') return undefined;
-    throw error;
-  }
+  return statNow(binding.lstat, path, options);
 }
 
 function fstatSync(fd, options = { bigint: false }) {
@@ -166,7 +162,7 @@ function readSync(fd, buffer, offsetOrOptions, length, position) {
   fd = getFd(fd);
   const [o, l, p] = readArgs(buffer, offsetOrOptions, length, position);
   if (l === 0) return 0;
-  return binding.read(fd, buffer, o, l, p);
+  return binding.read(fd, byteView(buffer), o, l, p);
 }
 
 // The bytes to write: a view as it is, a string in its encoding.
@@ -178,12 +174,16 @@ function dataArg(data, encoding, name = 'data') {
   throw new codes.ERR_INVALID_ARG_TYPE(name, ['string', 'Buffer', 'TypedArray', 'DataView'], data);
 }
 
+// The native half reads and writes typed arrays by byte range: another view
+// goes as a Uint8Array over its bytes.
+function byteView(view) {
+  return view instanceof Uint8Array ? view : new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+}
+
 // The native half writes strings as UTF-8 and views by byte range.
 function writeNative(fd, data, offset, length, position, cb) {
   if (typeof data === 'string') return binding.write(fd, data, 0, 0, position, cb);
-  if (data instanceof Uint8Array) return binding.write(fd, data, offset, length, position, cb);
-  const bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  return binding.write(fd, bytes, offset, length, position, cb);
+  return binding.write(fd, byteView(data), offset, length, position, cb);
 }
 
 // (fd, buffer, offset, length, position) or (fd, string, position, encoding).
@@ -261,7 +261,7 @@ function readdirSync(path, options) {
   options = getOptions(options, { encoding: 'utf8', withFileTypes: false, recursive: false });
   path = getPath(path);
   if (options.recursive) return readdirRecursiveSync(path, options);
-  return makeEntries(path, readdirListed(path, !!options.withFileTypes), options);
+  return makeEntries(path, readdirListed(path, !!options.withFileTypes), options, lstatMode);
 }
 
 function readdirRecursiveSync(root, options) {
@@ -271,7 +271,7 @@ function readdirRecursiveSync(root, options) {
     listed[0].forEach((name, i) => {
       const relName = rel ? pathModule.join(rel, name) : name;
       if (options.withFileTypes) {
-        out.push(...makeEntries(dir, [[name], [listed[1][i]]], options));
+        out.push(...makeEntries(dir, [[name], [listed[1][i]]], options, lstatMode));
       } else {
         out.push(encodeResult(relName, options.encoding));
       }
@@ -338,16 +338,17 @@ function systemError(code, syscall, path) {
   return error;
 }
 
+// mkdir's options, a mode alone or { recursive, mode }: [mode, recursive].
+function mkdirOptions(options) {
+  if (typeof options === 'number' || typeof options === 'string') return [parseMode(options, 'mode', 0o777), false];
+  if (!options) return [0o777, false];
+  if (options.recursive !== undefined) validateBoolean(options.recursive, 'options.recursive');
+  const recursive = !!options.recursive;
+  return [parseMode(options.mode, 'mode', 0o777), recursive];
+}
+
 function mkdirSync(path, options) {
-  let mode = 0o777;
-  let recursive = false;
-  if (typeof options === 'number' || typeof options === 'string') {
-    mode = parseMode(options, 'mode', 0o777);
-  } else if (options) {
-    if (options.recursive !== undefined) validateBoolean(options.recursive, 'options.recursive');
-    recursive = !!options.recursive;
-    mode = parseMode(options.mode, 'mode', 0o777);
-  }
+  const [mode, recursive] = mkdirOptions(options);
   path = getPath(path);
   if (recursive) return mkdirpSync(path, mode);
   binding.mkdir(path, mode);
@@ -504,24 +505,23 @@ function lastCallback(args) {
   return checkCallback(args[args.length - 1]);
 }
 
-function stat(path, options, cb) {
+// stat or lstat (`native`) with a callback; a packed file answers on a later tick.
+function statLater(native, path, options, cb) {
   if (typeof options === 'function') { cb = options; options = {}; }
   checkCallback(cb);
   path = getPath(path);
   const make = options && options.bigint ? bigintStats : makeStats;
   const p = packedStats(path);
   if (p !== undefined) return later(cb, null, make(p));
-  binding.stat(path, (err, a) => (err ? cb(err) : cb(null, make(a))));
+  native(path, (err, a) => (err ? cb(err) : cb(null, make(a))));
+}
+
+function stat(path, options, cb) {
+  return statLater(binding.stat, path, options, cb);
 }
 
 function lstat(path, options, cb) {
-  if (typeof options === 'function') { cb = options; options = {}; }
-  checkCallback(cb);
-  path = getPath(path);
-  const make = options && options.bigint ? bigintStats : makeStats;
-  const p = packedStats(path);
-  if (p !== undefined) return later(cb, null, make(p));
-  binding.lstat(path, (err, a) => (err ? cb(err) : cb(null, make(a))));
+  return statLater(binding.lstat, path, options, cb);
 }
 
 function fstat(fd, options, cb) {
@@ -592,7 +592,7 @@ function read(fd, buffer, offset, length, position, cb) {
   }
   checkCallback(cb);
   if (args[1] === 0) return later(cb, null, 0, buffer);
-  binding.read(fd, buffer, args[0], args[1], args[2], (err, n) => (err ? cb(err) : cb(null, n, buffer)));
+  binding.read(fd, byteView(buffer), args[0], args[1], args[2], (err, n) => (err ? cb(err) : cb(null, n, buffer)));
 }
 
 function write(fd, buffer, a, b, c, cb) {
@@ -684,22 +684,14 @@ function readdir(path, options, cb) {
       listed = withPackedEntries(path, !!options.withFileTypes, listed);
     }
     // Unknown entry types are looked up with lstat, synchronously as an exception.
-    cb(null, makeEntries(path, listed, options));
+    cb(null, makeEntries(path, listed, options, lstatMode));
   });
 }
 
 function mkdir(path, options, cb) {
   if (typeof options === 'function') { cb = options; options = undefined; }
   checkCallback(cb);
-  let mode = 0o777;
-  let recursive = false;
-  if (typeof options === 'number' || typeof options === 'string') {
-    mode = parseMode(options, 'mode', 0o777);
-  } else if (options) {
-    if (options.recursive !== undefined) validateBoolean(options.recursive, 'options.recursive');
-    recursive = !!options.recursive;
-    mode = parseMode(options.mode, 'mode', 0o777);
-  }
+  const [mode, recursive] = mkdirOptions(options);
   path = getPath(path);
   if (!recursive) return binding.mkdir(path, mode, (err) => cb(err || null));
   mkdirpAsync(path, mode, (err, first) => (err ? cb(err) : cb(null, first)));

@@ -48,6 +48,16 @@ function extOf(base) {
   return base.slice(dot);
 }
 
+// path.parse of a non-empty path whose root ends at rootEnd.
+function parseAfterRoot(path, rootEnd, isSep) {
+  const root = path.slice(0, rootEnd);
+  const [startPart, end] = lastSegment(path, rootEnd, isSep);
+  const base = path.slice(startPart, end);
+  const ext = extOf(base);
+  const dir = startPart > rootEnd ? path.slice(0, startPart - 1) : root;
+  return { root, dir, base, ext, name: ext ? base.slice(0, -ext.length) : base };
+}
+
 function formatPath(sep, pathObject) {
   validateObject(pathObject, 'pathObject');
   const dir = pathObject.dir || pathObject.root;
@@ -160,16 +170,8 @@ const posix = {
 
   parse(path) {
     validateString(path, 'path');
-    const ret = { root: '', dir: '', base: '', ext: '', name: '' };
-    if (path.length === 0) return ret;
-    const rootEnd = path[0] === '/' ? 1 : 0;
-    ret.root = path.slice(0, rootEnd);
-    const [startPart, end] = lastSegment(path, rootEnd, isPosixSep);
-    ret.base = path.slice(startPart, end);
-    ret.ext = extOf(ret.base);
-    ret.name = ret.ext ? ret.base.slice(0, -ret.ext.length) : ret.base;
-    ret.dir = startPart > rootEnd ? path.slice(0, startPart - 1) : ret.root;
-    return ret;
+    if (path.length === 0) return { root: '', dir: '', base: '', ext: '', name: '' };
+    return parseAfterRoot(path, path[0] === '/' ? 1 : 0, isPosixSep);
   },
 };
 
@@ -370,16 +372,8 @@ const win32 = {
 
   parse(path) {
     validateString(path, 'path');
-    const ret = { root: '', dir: '', base: '', ext: '', name: '' };
-    if (path.length === 0) return ret;
-    const root = winRoot(path);
-    ret.root = path.slice(0, root.end);
-    const [startPart, end] = lastSegment(path, root.end, isWinSep);
-    ret.base = path.slice(startPart, end);
-    ret.ext = extOf(ret.base);
-    ret.name = ret.ext ? ret.base.slice(0, -ret.ext.length) : ret.base;
-    ret.dir = startPart > root.end ? path.slice(0, startPart - 1) : ret.root;
-    return ret;
+    if (path.length === 0) return { root: '', dir: '', base: '', ext: '', name: '' };
+    return parseAfterRoot(path, winRoot(path).end, isWinSep);
   },
 };
 

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "host/console_output.h"
 #include "loop/event_loop.h"
@@ -19,15 +21,9 @@ namespace {
 
 JSClassID reader_class_id = 0;
 
-int fd_argument(JSContext* ctx, int argc, JSValueConst* argv) {
-  int fd = -1;
-  if (argc > 0) check(JS_ToInt32(ctx, &fd, argv[0]));
-  return fd;
-}
-
 // guessHandle(fd): 'TTY', 'PIPE', 'FILE' or 'UNKNOWN', as libuv sees it.
 JSValue js_guess_handle(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  int fd = fd_argument(ctx, argc, argv);
+  int fd = int32_arg(ctx, argc, argv, 0, -1);
   const char* kind = "UNKNOWN";
   if (fd >= 0) {
     switch (uv_guess_handle(fd)) {
@@ -56,7 +52,7 @@ int uv_code_of(int error) {
 // standard output (1) or error (2) before it returns, in order with console
 // output; 0, or a negative libuv error code (UV_EPIPE for a closed pipe).
 JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  int fd = fd_argument(ctx, argc, argv);
+  int fd = int32_arg(ctx, argc, argv, 0, -1);
   std::FILE* stream = fd == 2 ? stderr : stdout;
   JSValueConst chunk = argc > 1 ? argv[1] : JS_UNDEFINED;
   bool ok = true;
@@ -67,10 +63,8 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     ok = write_output(stream, text, size);
     JS_FreeCString(ctx, text);
   } else {
-    size_t offset = 0, length = 0, element = 0, size = 0;
-    Value buffer = take(ctx, JS_GetTypedArrayBuffer(ctx, chunk, &offset, &length, &element));
-    uint8_t* bytes = JS_GetArrayBuffer(ctx, &size, buffer.v);
-    if (bytes && offset + length <= size) ok = write_output(stream, reinterpret_cast<const char*>(bytes + offset), length);
+    std::span<uint8_t> bytes = view_bytes(ctx, chunk);
+    ok = write_output(stream, reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   // A stream's write is done once the system has the bytes.
   if (ok) ok = std::fflush(stream) == 0;
@@ -81,7 +75,7 @@ JSValue js_write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 }
 
 JSValue js_errname(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
-  int code = fd_argument(ctx, argc, argv);
+  int code = int32_arg(ctx, argc, argv, 0, -1);
   return JS_NewString(ctx, uv_err_name(code));
 }
 
@@ -219,7 +213,7 @@ void read_file_chunk(Reader* w) {
 
 // new Reader(fd, kind): kind is 'TTY', 'PIPE' or 'FILE'.
 JSValue js_reader_new(JSContext* ctx, JSValueConst new_target, int argc, JSValueConst* argv) {
-  int fd = fd_argument(ctx, argc, argv);
+  int fd = int32_arg(ctx, argc, argv, 0, -1);
   std::string kind = to_text(ctx, argc > 1 ? argv[1] : JS_UNDEFINED);
   Value proto = take(ctx, JS_GetPropertyStr(ctx, new_target, "prototype"));
   Value object = take(ctx, JS_NewObjectProtoClass(ctx, proto.v, reader_class_id));
@@ -311,8 +305,7 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_internal_stdio_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &reader_class_id, "Reader", finalize_reader);
-    Value binding = take(ctx, JS_NewObject(ctx));
-    set_function_list(ctx, binding.v, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EOF", JS_NewInt32(ctx, UV_EOF), JS_PROP_C_W_E));
     check(JS_DefinePropertyValueStr(ctx, binding.v, "UV_EPIPE", JS_NewInt32(ctx, UV_EPIPE), JS_PROP_C_W_E));
     Value proto = take(ctx, JS_NewObject(ctx));

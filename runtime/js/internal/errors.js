@@ -10,13 +10,19 @@
 // not listed here adds it once: makeNodeError('ERR_X', TypeError, (a, b) => `text ${a}`)
 // (the message may also be a fixed string); it lands in `codes` too.
 // The validate* helpers throw the matching error for the common argument checks.
+//
+// This is the one place Node's messages are kept: native code makes its errors from the
+// same table, nodeErrors (engine/node_errors.h).
 'use strict';
 
 const { inspect } = internalBinding('util');
 
 const codes = {};
+// code -> [name of its class, message or the function of the arguments making it].
+const nodeErrors = { __proto__: null };
 
 function makeNodeError(code, Base, message) {
+  nodeErrors[code] = [Base.name, message];
   const NodeError = class extends Base {
     constructor(...args) {
       super(typeof message === 'function' ? message(...args) : message);
@@ -43,15 +49,19 @@ function makeNodeError(code, Base, message) {
 // How Node names a received value at the end of its argument messages.
 function describeReceived(value) {
   if (value === null || value === undefined) return String(value);
-  if (typeof value === 'function') return `function ${value.name}`;
-  if (typeof value === 'object') {
-    const ctor = value.constructor;
-    if (ctor && ctor.name) return `an instance of ${ctor.name}`;
-    return inspect(value, { depth: -1 });
+  switch (typeof value) {
+    case 'function':
+      return `function ${value.name}`;
+    case 'object':
+      if (value.constructor && 'name' in value.constructor) return `an instance of ${value.constructor.name}`;
+      return inspect(value, { depth: -1 });
+    case 'string':
+      // Cut before quoting; quoted in double quotes only when it holds a single one.
+      if (value.length > 28) value = `${value.slice(0, 25)}...`;
+      return value.includes("'") ? `type string (${JSON.stringify(value)})` : `type string ('${value}')`;
+    default:
+      return `type ${typeof value} (${inspect(value, { colors: false })})`;
   }
-  let shown = inspect(value, { colors: false });
-  if (shown.length > 28) shown = `${shown.slice(0, 25)}...`;
-  return `type ${typeof value} (${shown})`;
 }
 
 function listWords(words, lastJoin) {
@@ -197,6 +207,7 @@ function validateAbortSignal(signal, name) {
 module.exports = {
   codes,
   makeNodeError,
+  nodeErrors,
   describeReceived,
   AbortError,
   validateFunction,

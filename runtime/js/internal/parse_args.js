@@ -51,6 +51,19 @@ function validateDeclarations(options) {
   }
 }
 
+// The token of an option standing alone (-f, --foo); a string option takes the
+// next argument as its value. True when it did.
+function pushOption(tokens, options, name, rawName, index, remaining) {
+  const token = { kind: 'option', name, rawName, index, value: undefined, inlineValue: undefined };
+  const next = remaining[0];
+  if (declared(options, name, 'type') === 'string' && next !== undefined && next !== null) {
+    token.value = remaining.shift();
+    token.inlineValue = false;
+  }
+  tokens.push(token);
+  return token.value !== undefined;
+}
+
 function toTokens(args, options) {
   const tokens = [];
   const remaining = args.slice();
@@ -58,7 +71,6 @@ function toTokens(args, options) {
   let fromGroup = 0;  // arguments still to come from an expanded -abc, which share its index
   while (remaining.length > 0) {
     const arg = remaining.shift();
-    const next = remaining[0];
     if (fromGroup > 0) fromGroup--;
     else index++;
     if (arg === '--') {
@@ -68,14 +80,7 @@ function toTokens(args, options) {
     }
     const isShort = arg.length >= 2 && arg[0] === '-' && arg[1] !== '-';
     if (isShort && arg.length === 2) {
-      const name = longNameOf(arg[1], options);
-      const token = { kind: 'option', name, rawName: arg, index, value: undefined, inlineValue: undefined };
-      if (declared(options, name, 'type') === 'string' && next !== undefined && next !== null) {
-        token.value = remaining.shift();
-        token.inlineValue = false;
-      }
-      tokens.push(token);
-      if (token.value !== undefined) index++;
+      if (pushOption(tokens, options, longNameOf(arg[1], options), arg, index, remaining)) index++;
       continue;
     }
     if (isShort) {
@@ -107,14 +112,7 @@ function toTokens(args, options) {
         tokens.push({ kind: 'option', name, rawName: `--${name}`, index, value: arg.slice(equals + 1), inlineValue: true });
         continue;
       }
-      const name = arg.slice(2);
-      const token = { kind: 'option', name, rawName: arg, index, value: undefined, inlineValue: undefined };
-      if (declared(options, name, 'type') === 'string' && next !== undefined && next !== null) {
-        token.value = remaining.shift();
-        token.inlineValue = false;
-      }
-      tokens.push(token);
-      if (token.value !== undefined) index++;
+      if (pushOption(tokens, options, arg.slice(2), arg, index, remaining)) index++;
       continue;
     }
     tokens.push({ kind: 'positional', index, value: arg });

@@ -29,7 +29,7 @@ for (const bad of ['relative/x.js', 5, null, undefined, {}]) {
 }
 
 (async () => {
-  const esm = await import('./fixtures/create_require/from_esm.mjs');
+  const esm = await import('./fixtures/create_require/from_esm.js');
   eq(esm.counter, counter, 'from an ES module\'s import.meta.url');
   eq(esm.viaUrlFolder, 'plain module', 'from a folder\'s URL');
 })();

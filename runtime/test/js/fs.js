@@ -179,6 +179,10 @@ eq(fs.readSync(fd, buf, 0, 10, 0), 6, 'readSync from the start');
 eq(buf.toString('utf8', 0, 6), 'aXYdef', 'what readSync read');
 eq(fs.readSync(fd, buf, { position: 4, length: 2 }), 2, 'readSync with options');
 eq(buf.toString('utf8', 0, 2), 'ef', 'what readSync read with options');
+// Into a DataView over the middle of a buffer: its own bytes only.
+const behind = new Uint8Array(6);
+eq(fs.readSync(fd, new DataView(behind.buffer, 2, 3), 1, 2, 0), 2, 'readSync into a DataView');
+eq(behind.join(), '0,0,0,97,88,0', 'what readSync read into a DataView');
 eq(fs.fstatSync(fd).size, 6, 'fstatSync');
 fs.ftruncateSync(fd, 3);
 eq(fs.readFileSync(fd, 'utf8'), '', 'readFileSync of an fd reads on from its position');
@@ -215,6 +219,10 @@ const viaCallback = (fn, ...args) => new Promise((resolve) => fn(...args, (...r)
   const [, fdc] = await viaCallback(fs.open, at('cb.txt'), 'r');
   const [, n, same] = await viaCallback(fs.read, fdc, Buffer.alloc(3), 0, 3, 3);
   eq(`${n} ${same.toString()}`, '3 two', 'read with a callback');
+  const view = new DataView(new ArrayBuffer(4), 1);
+  const [, got, sameView] = await viaCallback(fs.read, fdc, view, 0, 3, 0);
+  eq(`${got} ${sameView === view} ${new Uint8Array(view.buffer).join()}`, '3 true 0,111,110,101',
+    'read into a DataView with a callback');
   const [closeErr] = await viaCallback(fs.close, fdc);
   eq(closeErr, null, 'close with a callback');
   const [rmErr] = await viaCallback(fs.rm, at('m'), { recursive: true });

@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/runtime.h"
-#include "norv_runtime.h"
+#include "test/unit/test_engine.h"
 
 namespace norv {
 namespace {
@@ -25,27 +24,8 @@ JSValue makes_node_error(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   return throw_error(ctx, std::string(400, 'm'), "ERR_SOMETHING", ErrorKind::TypeError);
 }
 
-struct Engine {
-  RuntimeHandle handle = norv_init(nullptr, nullptr, nullptr);
-  JSContext* ctx = static_cast<Runtime*>(handle)->context;
-  ~Engine() { norv_shutdown(handle); }
-
-  void define(const char* name, JSCFunction* fn) {
-    JSValue global = JS_GetGlobalObject(ctx);
-    JS_SetPropertyStr(ctx, global, name, JS_NewCFunction(ctx, fn, name, 0));
-    JS_FreeValue(ctx, global);
-  }
-  std::string eval(const std::string& source) {
-    JSValue v = JS_Eval(ctx, source.c_str(), source.size(), "test.js", JS_EVAL_TYPE_GLOBAL);
-    if (JS_IsException(v)) v = JS_GetException(ctx);
-    std::string out = to_text_or_empty(ctx, v);
-    JS_FreeValue(ctx, v);
-    return out;
-  }
-};
-
 TEST(Guard, TurnsCppExceptionsIntoJsErrors) {
-  Engine e;
+  TestEngine e;
   e.define("badAlloc", guarded<throws_bad_alloc>);
   e.define("runtimeError", guarded<throws_runtime_error>);
   e.define("scriptException", guarded<throws_script_exception>);
@@ -63,14 +43,14 @@ TEST(Guard, TurnsCppExceptionsIntoJsErrors) {
 }
 
 TEST(Guard, NodeErrorsKeepLongMessagesAndTheirCode) {
-  Engine e;
+  TestEngine e;
   e.define("nodeError", guarded<makes_node_error>);
   EXPECT_EQ(e.eval("try { nodeError(); } catch (e) { [e instanceof TypeError, e.code, e.message.length].join(); }"),
             "true,ERR_SOMETHING,400");
 }
 
 TEST(Guard, WellKnownSymbolsAreTheOriginals) {
-  Engine e;
+  TestEngine e;
   e.eval("globalThis.Symbol = { toPrimitive: 'fake' };");
   Atom atom(e.ctx, well_known_symbol(e.ctx, "toPrimitive"));
   JSValue symbol = JS_AtomToValue(e.ctx, atom.atom);

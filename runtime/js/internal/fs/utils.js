@@ -243,8 +243,9 @@ function direntTypeOfMode(mode) {
   }
 }
 
-// Names (and types) as the native half lists them, in the encoding asked for.
-function makeEntries(path, listed, options) {
+// Names (and types) as the native half lists them, in the encoding asked for;
+// `lstatMode(path)` gives the mode of an entry whose type the listing left open.
+function makeEntries(path, listed, options, lstatMode) {
   const names = options.withFileTypes ? listed[0] : listed;
   const encode = (name) => (options.encoding === 'buffer' ? getBuffer().from(name)
     : options.encoding && !isUtf8(options.encoding)
@@ -255,7 +256,7 @@ function makeEntries(path, listed, options) {
     let type = types[i];
     // Some file systems do not say; ask as Node does.
     if (type === UV_DIRENT_UNKNOWN) {
-      try { type = direntTypeOfMode(lstatArray(pathModule.join(path, name))[1]); } catch {}
+      try { type = direntTypeOfMode(lstatMode(pathModule.join(path, name))); } catch {}
     }
     return new Dirent(encode(name), type, path);
   });
