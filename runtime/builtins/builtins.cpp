@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <vector>
 
 #include "at_scope_exit.h"
@@ -12,6 +11,7 @@
 #include "core/runtime.h"
 #include "engine/js_value.h"
 #include "engine/lazy_intrinsics.h"
+#include "failure.h"
 
 namespace norv {
 
@@ -320,7 +320,7 @@ JSValue loaded_builtin(JSContext* ctx, std::string_view name) {
 
 void*& native_state(JSContext* ctx, std::string_view name) {
   const BuiltinModule* entry = find_native_half(name);
-  if (!entry || !entry->free_state) throw std::logic_error("no state for the native half " + std::string(name));
+  if (!entry || !entry->free_state) throw Failure("no state for the native half " + std::string(name));
   std::vector<void*>& states = runtime_of(ctx).builtins->native_states;
   if (states.empty()) states.resize(std::size(kNativeHalves));
   return states[static_cast<size_t>(entry - kNativeHalves)];
