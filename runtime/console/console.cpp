@@ -248,6 +248,31 @@ JSValue console_method(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
   });
 }
 
+// console.Console: the class of the console built-in, loaded on first read;
+// from then on, or once assigned, a plain property.
+JSValue console_class(JSContext* ctx, JSValueConst this_value, JSValueConst assigned, bool setter) {
+  return guard(ctx, [&] {
+    Value value;
+    if (setter) {
+      value = Value(ctx, JS_DupValue(ctx, assigned));
+    } else {
+      Value module = take(ctx, require_builtin(ctx, "internal/console/constructor"));
+      value = take(ctx, JS_GetPropertyStr(ctx, module.v, "Console"));
+    }
+    if (JS_IsObject(this_value))
+      check(JS_DefinePropertyValueStr(ctx, this_value, "Console", value.dup(), JS_PROP_C_W_E));
+    return setter ? JS_UNDEFINED : value.release();
+  });
+}
+
+JSValue get_console_class(JSContext* ctx, JSValueConst this_value, int) {
+  return console_class(ctx, this_value, JS_UNDEFINED, false);
+}
+
+JSValue set_console_class(JSContext* ctx, JSValueConst this_value, JSValueConst value, int) {
+  return console_class(ctx, this_value, value, true);
+}
+
 }  // namespace
 
 ConsoleState* make_console_state() { return new ConsoleState; }
@@ -280,6 +305,8 @@ void install_console(JSContext* ctx) {
       function_entry("timeLog", 0, console_method, kTimeLog, JS_PROP_C_W_E),
       function_entry("timeEnd", 0, console_method, kTimeEnd, JS_PROP_C_W_E),
       function_entry("table", 0, console_method, kTable, JS_PROP_C_W_E),
+      accessor_entry("Console", get_console_class, set_console_class, 0,
+                     JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
   };
   Value console = take(ctx, JS_NewObject(ctx));
   set_function_list(ctx, console.v, kMethods);

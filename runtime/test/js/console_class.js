@@ -3,7 +3,10 @@
 const { eq, throws } = require('./support/check');
 const { Writable } = require('stream');
 
+const early = console.Console;
+eq(typeof early, 'function', 'console.Console before the console module is loaded');
 eq(require('console'), console, 'the module is the global console');
+eq(early, require('console').Console, 'the same class');
 eq(require('node:console').Console, console.Console, 'Console is on the global console');
 
 function collector() {
