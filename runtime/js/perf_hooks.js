@@ -3,7 +3,6 @@
 const binding = internalBinding('perf_hooks');
 const { codes, validateFunction, validateNumber, validateObject, validateString } = require('internal/errors');
 const { DOMException } = require('internal/dom_exception');
-const { unsupported } = require('internal/unsupported');
 
 const kInspect = Symbol.for('nodejs.util.inspect.custom');
 const kEntry = Symbol('entry');
@@ -288,6 +287,24 @@ function timerify(fn, options = {}) {
   return timerified;
 }
 
+// The share of time since the loop first ran (or between two earlier
+// readings) that it was not waiting in its poll; zeros before it runs.
+function eventLoopUtilization(util1, util2) {
+  const times = binding.loopTimes();
+  if (times === undefined) return { idle: 0, active: 0, utilization: 0 };
+  if (util2) {
+    const idle = util1.idle - util2.idle;
+    const active = util1.active - util2.active;
+    return { idle, active, utilization: active / (idle + active) };
+  }
+  const [elapsed, idle] = times;
+  const active = elapsed - idle;
+  if (!util1) return { idle, active, utilization: active / (idle + active) };
+  const idleDelta = idle - util1.idle;
+  const activeDelta = active - util1.active;
+  return { idle: idleDelta, active: activeDelta, utilization: activeDelta / (idleDelta + activeDelta) };
+}
+
 class Performance {
   constructor() { throw new codes.ERR_ILLEGAL_CONSTRUCTOR(); }
 
@@ -310,12 +327,11 @@ class Performance {
   clearMeasures(name = undefined) { clear('measure', name); }
   clearResourceTimings() {}
   timerify(fn, options) { return timerify(fn, options); }
-  toJSON() { return { timeOrigin: this.timeOrigin }; }
+  eventLoopUtilization(util1, util2) { return eventLoopUtilization(util1, util2); }
+  toJSON() { return { timeOrigin: this.timeOrigin, eventLoopUtilization: this.eventLoopUtilization() }; }
   [kInspect]() { return `Performance { timeOrigin: ${binding.timeOrigin} }`; }
 }
 Object.defineProperty(Performance.prototype, Symbol.toStringTag, { value: 'Performance', configurable: true });
-Performance.prototype.eventLoopUtilization =
-  unsupported('eventLoopUtilization', 'performance.eventLoopUtilization()');
 
 const performance = Object.create(Performance.prototype);
 

@@ -146,3 +146,22 @@ setTimeout(() => {
     eq(eld.count, 0, 'reset');
   }, 10);
 }, 50);
+
+// The loop's utilization: zeros until the loop runs, then busy and idle time.
+console.log(JSON.stringify(performance.eventLoopUtilization()));
+const spin = (ms) => { const end = Date.now() + ms; while (Date.now() < end); };
+setTimeout(() => {
+  const first = performance.eventLoopUtilization();
+  spin(30);
+  const busy = performance.eventLoopUtilization(first);
+  eq(busy.active >= 29 && busy.utilization > 0.5 && busy.utilization <= 1, true, 'a busy stretch is active time');
+  setTimeout(() => {
+    const waited = performance.eventLoopUtilization(first);
+    eq(waited.idle >= 20, true, 'waiting for a timer is idle time');
+    const between = performance.eventLoopUtilization(waited, busy);
+    eq(between.idle === waited.idle - busy.idle && between.active === waited.active - busy.active, true,
+      'the difference of two readings');
+    const total = performance.eventLoopUtilization();
+    eq(total.utilization > 0 && total.utilization < 1 && total.active + total.idle > 50, true, 'since the loop began');
+  }, 40);
+}, 150);
