@@ -249,9 +249,9 @@ TEST_F(PackedProcess, DeepRecursionUsesTheRealStackAndEndsWithTheStackError) {
   EXPECT_EQ(WEXITSTATUS(child.status), 255);
 #if !defined(__SANITIZE_ADDRESS__)
   // Sanitized frames are several times larger.
-  EXPECT_EQ(child.out.rfind("stack overflow true\n", 0), 0u) << child.out;
+  EXPECT_EQ(child.out.rfind("Maximum call stack size exceeded true\n", 0), 0u) << child.out;
 #endif
-  EXPECT_NE(child.out.find("\nInternalError: stack overflow\n    at down (app.js:2:42)\n"),
+  EXPECT_NE(child.out.find("\nRangeError: Maximum call stack size exceeded\n    at down (app.js:2:42)\n"),
             std::string::npos) << child.out;
 }
 

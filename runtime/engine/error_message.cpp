@@ -1,12 +1,11 @@
 #include "engine/error_message.h"
 
-#include "engine/primordials.h"
-
 #include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "console/inspect.h"
+#include "engine/call_sites.h"
 #include "engine/js_value.h"
 #include "engine/primordials.h"
 #include "modules/common_js.h"
@@ -61,30 +60,7 @@ std::string stack_header(JSContext* ctx, JSValueConst error) {
 // Error.prepareStackTrace(error, callSites): the call sites are made from the frame lines.
 JSValue prepare_stack_trace(JSContext* ctx, JSValueConst prepare, JSValueConst error_ctor, JSValueConst error,
                             const std::string& frames) {
-  static constexpr char kCallSites[] = R"((function (text) {
-  return text.split('\n').filter(l => /^\s+at /.test(l)).map(line => {
-    const m = /^\s+at (?:(.*?) \((.*)\)|(.*))$/.exec(line) || [];
-    const name = m[1] === '<anonymous>' ? null : m[1] ?? null;
-    const where = m[2] ?? m[3] ?? '';
-    const native = where === 'native';
-    const pos = native ? null : /^(.*?):(\d+):(\d+)$/.exec(where);
-    const file = native ? null : pos ? pos[1] : where;
-    return {
-      getFileName: () => file, getScriptNameOrSourceURL: () => file,
-      getLineNumber: () => pos ? Number(pos[2]) : null, getColumnNumber: () => pos ? Number(pos[3]) : null,
-      getFunctionName: () => name, getMethodName: () => null, getTypeName: () => null,
-      getThis: () => undefined, getFunction: () => undefined, getEvalOrigin: () => undefined,
-      isNative: () => native, isToplevel: () => name === null, isEval: () => false,
-      isConstructor: () => false, isAsync: () => false, isPromiseAll: () => false,
-      getPromiseIndex: () => null, toString: () => line.replace(/^\s+at /, ''),
-    };
-  });
-}))";
-  Value make = take(ctx, JS_Eval(ctx, kCallSites, sizeof kCallSites - 1, "node:internal/call_sites",
-                                 JS_EVAL_TYPE_GLOBAL));
-  Value text = take(ctx, JS_NewStringLen(ctx, frames.data(), frames.size()));
-  JSValueConst make_args[] = {text.v};
-  Value sites = take(ctx, JS_Call(ctx, make.v, JS_UNDEFINED, 1, make_args));
+  Value sites = take(ctx, new_call_sites(ctx, frames));
   JSValueConst args[] = {error, sites.v};
   return JS_Call(ctx, prepare, error_ctor, 2, args);
 }

@@ -32,11 +32,17 @@ void free_primordials(JSContext* ctx, Primordials& p) {
   p.symbols.clear();
   JS_FreeValue(ctx, p.error_constructor);
   p.error_constructor = JS_UNDEFINED;
+  JS_FreeValue(ctx, p.call_sites);
+  p.call_sites = JS_UNDEFINED;
   if (JS_GetRuntimeOpaque(JS_GetRuntime(ctx)) == &p) JS_SetRuntimeOpaque(JS_GetRuntime(ctx), nullptr);
 }
 
+Primordials* primordials_of(JSContext* ctx) {
+  return static_cast<Primordials*>(JS_GetRuntimeOpaque(JS_GetRuntime(ctx)));
+}
+
 JSAtom captured_symbol(JSContext* ctx, const char* name) {
-  auto* p = static_cast<Primordials*>(JS_GetRuntimeOpaque(JS_GetRuntime(ctx)));
+  Primordials* p = primordials_of(ctx);
   if (!p) return JS_ATOM_NULL;
   for (auto& [captured, atom] : p->symbols)
     if (captured == name) return JS_DupAtom(ctx, atom);
@@ -48,7 +54,7 @@ JSAtom captured_symbol(JSContext* ctx, const char* name) {
 namespace norv {
 
 JSValue original_error_constructor(JSContext* ctx) {
-  auto* p = static_cast<Primordials*>(JS_GetRuntimeOpaque(JS_GetRuntime(ctx)));
+  Primordials* p = primordials_of(ctx);
   if (p && JS_IsObject(p->error_constructor)) return JS_DupValue(ctx, p->error_constructor);
   JSValue global = JS_GetGlobalObject(ctx);
   JSValue error = JS_GetPropertyStr(ctx, global, "Error");

@@ -14,7 +14,11 @@ namespace norv {
 struct Primordials {
   std::vector<std::pair<std::string, JSAtom>> symbols;  // "toPrimitive" -> Symbol.toPrimitive
   JSValue error_constructor = JS_UNDEFINED;              // Error
+  JSValue call_sites = JS_UNDEFINED;  // Error.prepareStackTrace's call site maker, made on first use
 };
+
+// The Primordials of the runtime `ctx` belongs to; nullptr before they are captured.
+Primordials* primordials_of(JSContext* ctx);
 
 // Captures the originals of `ctx` into `p`, which must outlive the engine's use
 // of them; well_known_symbol() answers from it from now on.

@@ -302,10 +302,20 @@ void make_loop_state(Runtime& r) {
   JS_SetHostPromiseRejectionTracker(r.engine, track_rejection, nullptr);
 }
 
+bool loop_times(const Runtime& r, uint64_t& since_start, uint64_t& idle) {
+  const EventLoop& loop = r.loop->events;
+  if (!loop.started || !loop.run_start) return false;
+  since_start = uv_hrtime() - loop.run_start;
+  idle = uv_metrics_idle_time(const_cast<uv_loop_t*>(&loop.uv));
+  return true;
+}
+
 uv_loop_t* start_loop(Runtime& r) {
   EventLoop& loop = r.loop->events;
   if (loop.started) return &loop.uv;
   if (uv_loop_init(&loop.uv) != 0) throw std::bad_alloc();
+  // Idle time as Node keeps it: two clock reads a poll.
+  uv_loop_configure(&loop.uv, UV_METRICS_IDLE_TIME);
   loop.started = true;
   loop.uv.data = &r;
   uv_check_init(&loop.uv, &loop.check);
@@ -401,7 +411,10 @@ bool run_jobs(Runtime& r, bool microtasks_first) {
 void run_event_loop(Runtime& r) {
   EventLoop& loop = r.loop->events;
   for (;;) {
-    if (loop.started) uv_run(&loop.uv, UV_RUN_DEFAULT);
+    if (loop.started) {
+      if (!loop.run_start) loop.run_start = uv_hrtime();
+      uv_run(&loop.uv, UV_RUN_DEFAULT);
+    }
     if (r.exiting || !r.error.empty()) return;
     // Nothing keeps the loop alive: 'beforeExit' listeners may give it more to do.
     if (!has_process_listeners(r, "beforeExit")) return;

@@ -5,6 +5,7 @@
 
 #include <uv.h>
 
+#include <cstdint>
 #include <exception>
 
 #include "quickjs.h"
@@ -17,6 +18,10 @@ struct Runtime;
 uv_loop_t* uv_loop_of(JSContext* ctx);
 uv_loop_t* start_loop(Runtime& r);
 bool loop_started(const Runtime& r);
+
+// For performance.eventLoopUtilization(): the nanoseconds since the loop first
+// ran and those it spent waiting in its poll; false before it first ran.
+bool loop_times(const Runtime& r, uint64_t& since_start, uint64_t& idle);
 
 // True once the runtime's loop has closed every handle: what still holds one
 // has only memory left to free.

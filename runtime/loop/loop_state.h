@@ -35,6 +35,7 @@ struct EventLoop {
   uint32_t next_timer_id = 1;
   std::deque<Tick> ticks;
   bool timer_class = false;  // registered with the first timer
+  uint64_t run_start = 0;     // uv_hrtime() when the loop first ran; 0 before
 };
 
 struct SignalEvents {

@@ -155,6 +155,8 @@ makeNodeError('ERR_METHOD_NOT_IMPLEMENTED', Error, (name) => `The ${name} method
 makeNodeError('ERR_INVALID_URI', URIError, 'URI malformed');
 makeNodeError('ERR_AMBIGUOUS_ARGUMENT', TypeError, (name, reason) => `The "${name}" argument is ambiguous. ${reason}`);
 makeNodeError('ERR_ILLEGAL_CONSTRUCTOR', TypeError, 'Illegal constructor');
+makeNodeError('ERR_PERFORMANCE_INVALID_TIMESTAMP', TypeError, (value) => `${value} is not a valid timestamp`);
+makeNodeError('ERR_PERFORMANCE_MEASURE_INVALID_OPTIONS', TypeError, (reason) => reason);
 
 class AbortError extends Error {
   constructor(message = 'The operation was aborted', options = undefined) {

@@ -566,7 +566,7 @@ TEST(Runtime, StackOverflowIsCatchableAndItsMessageShort) {
     SCOPED_TRACE(limit);
     Outcome o = run({{"/app", std::string(limit) +
                                   "function deep(n) { return deep(n + 1) + 1; }\n"
-                                  "try { deep(0); } catch (e) { console.log('caught', e instanceof Error); }\n"
+                                  "try { deep(0); } catch (e) { console.log('caught', e instanceof RangeError); }\n"
                                   "deep(0);"}});
     EXPECT_EQ(o.out, "caught true\n");
     ASSERT_NE(o.result, 0);
@@ -579,7 +579,7 @@ TEST(Runtime, StackOverflowIsCatchableAndItsMessageShort) {
     }
     bool more = *limit != 0;
     ASSERT_EQ(lines.size(), more ? 12u : 11u) << o.error;
-    EXPECT_NE(lines[0].find("stack overflow"), std::string::npos);
+    EXPECT_EQ(lines[0], "RangeError: Maximum call stack size exceeded");
     std::string first_frame = more ? "    at deep (app.js:2:31)" : "    at deep (app.js:1:31)";
     EXPECT_EQ(lines[1], first_frame);
     EXPECT_EQ(lines[10], first_frame);
