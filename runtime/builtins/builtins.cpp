@@ -25,6 +25,7 @@ JSValue init_util_binding(JSContext* ctx);
 JSValue init_child_process_binding(JSContext* ctx);
 JSValue init_os_binding(JSContext* ctx);
 JSValue init_tty_binding(JSContext* ctx);
+JSValue init_vm_binding(JSContext* ctx);
 JSValue init_zlib_binding(JSContext* ctx);
 void free_fs_state(JSContext* ctx, void* state);
 
@@ -43,6 +44,7 @@ const BuiltinModule kNativeHalves[] = {
     {"perf_hooks", init_perf_hooks_binding},
     {"tty", init_tty_binding},
     {"util", init_util_binding},
+    {"vm", init_vm_binding},
     {"zlib", init_zlib_binding},
 };
 
