@@ -12,12 +12,15 @@ const { codes, validateBoolean, validateObject, validateString } = require('inte
 const { unsupported } = require('internal/unsupported');
 
 const ObjectIs = Object.is;
+const ReflectDefineProperty = Reflect.defineProperty;
 const ReflectOwnKeys = Reflect.ownKeys;
+const ReflectSet = Reflect.set;
 const getOwnDescriptor = Object.getOwnPropertyDescriptor;
 const defineProperty = Object.defineProperty;
 const hasOwn = Object.prototype.hasOwnProperty.call.bind(Object.prototype.hasOwnProperty);
 
 // A sandbox's context record { handle, global, baseline, linked, declared }
+// (baseline: the global's own properties as the realm made them)
 // is a property of the sandbox under a symbol of ours, so that the sandbox and
 // its context, which refer to each other, are collected together. A sandbox
 // that takes no new property has its record in a WeakMap instead, whose value
@@ -104,12 +107,8 @@ function linkIn(record, sandbox) {
     }
   }
   for (const key of declared) {
-    if (!hasOwn(sandbox, key) || ObjectIs(sandbox[key], global[key])) continue;
-    try {
-      global[key] = sandbox[key];
-    } catch {
-      // A const the script made stays the script's.
-    }
+    // A const or a read-only property the script made stays the script's.
+    if (hasOwn(sandbox, key) && !ObjectIs(sandbox[key], global[key])) ReflectSet(global, key, sandbox[key]);
   }
   for (const key of ownStringKeys(sandbox)) {
     if (linked.has(key) || declared.has(key)) continue;
@@ -117,7 +116,7 @@ function linkIn(record, sandbox) {
     if (own && (!own.configurable || !baseline.has(key))) continue;
     defineProperty(global, key, {
       get() { return sandbox[key]; },
-      set(value) { sandbox[key] = value; },
+      set(value) { ReflectSet(sandbox, key, value); },
       enumerable: true,
       configurable: true,
     });
@@ -125,20 +124,28 @@ function linkIn(record, sandbox) {
   }
 }
 
-// After a run: what the script declared or defined on its global, to the sandbox.
+// After a run: what the script declared or defined on its global, and the
+// intrinsics it replaced, to the sandbox, as far as the sandbox lets it.
 function linkOut(record, sandbox) {
   const { global, baseline, linked, declared } = record;
   for (const key of ownStringKeys(global)) {
-    if (baseline.has(key) && !linked.has(key) && !declared.has(key)) continue;
+    const own = getOwnDescriptor(global, key);
     if (linked.has(key)) {
-      const own = getOwnDescriptor(global, key);
       if (own.get && own.set) continue;
       // A function declaration took the accessor's place.
       linked.delete(key);
+    } else if (!declared.has(key) && baseline.has(key) && ObjectIs(own.value, baseline.get(key))) {
+      continue;
     }
     declared.add(key);
-    const value = global[key];
-    if (!hasOwn(sandbox, key) || !ObjectIs(sandbox[key], value)) sandbox[key] = value;
+    if (own.get || own.set) {
+      const theirs = getOwnDescriptor(sandbox, key);
+      if (!theirs || theirs.get !== own.get || theirs.set !== own.set) {
+        ReflectDefineProperty(sandbox, key, { get: own.get, set: own.set, enumerable: own.enumerable, configurable: true });
+      }
+    } else if (!hasOwn(sandbox, key) || !ObjectIs(sandbox[key], own.value)) {
+      ReflectSet(sandbox, key, own.value);
+    }
   }
 }
 
@@ -175,9 +182,12 @@ function createContext(contextObject = {}, options = {}) {
   validateObject(contextObject, 'object');
   const handle = binding.makeContext(contextObject);
   const global = binding.globalOf(handle);
-  keepRecord(contextObject, {
-    handle, global, baseline: new Set(ownStringKeys(global)), linked: new Set(), declared: new Set(),
-  });
+  // V8's contexts have these, and code written for Node reaches for them.
+  for (const key of ['captureStackTrace', 'stackTraceLimit']) {
+    defineProperty(global.Error, key, getOwnDescriptor(Error, key));
+  }
+  const baseline = new Map(ownStringKeys(global).map((key) => [key, getOwnDescriptor(global, key).value]));
+  keepRecord(contextObject, { handle, global, baseline, linked: new Set(), declared: new Set() });
   return contextObject;
 }
 

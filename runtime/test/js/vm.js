@@ -43,6 +43,17 @@ throws(() => vm.runInNewContext('"use strict"; notThere = 1', {}), { name: 'Refe
 throws(() => vm.runInNewContext('undefinedThing', {}), { name: 'ReferenceError' }, 'an unknown name');
 eq(vm.runInNewContext('typeof undefinedThing'), 'undefined', 'typeof of an unknown name');
 eq(vm.runInNewContext('Array = 1; Array', { Array: 'mine' }), 1, 'the sandbox shadows the intrinsics');
+const readOnly = { get ro() { return 1; } };
+eq(['"use strict"; ro = 5; ro', 'var ro = 5; ro'].map((code) => vm.runInNewContext(code, readOnly)).join(), '1,1',
+  "a getter of the sandbox without a setter keeps its value, as in node");
+const defined = {};
+vm.runInNewContext('Object.defineProperty(globalThis, "acc", { get() { return 7; }, configurable: true }); ' +
+  'Map = 3', defined);
+eq(typeof Object.getOwnPropertyDescriptor(defined, 'acc').get + ':' + defined.acc + ':' + defined.Map, 'function:7:3',
+  'an accessor defined on the global, and a replaced intrinsic');
+const frozen = vm.createContext(Object.freeze({ k: 1 }));
+eq(vm.isContext(frozen) && vm.runInContext('k + 1', frozen), 2, 'a frozen sandbox');
+eq(vm.runInNewContext('typeof Error.captureStackTrace'), 'function', 'Error.captureStackTrace in a context');
 
 // A realm of its own, with the language's globals alone.
 eq(vm.runInNewContext('[1, 2]') instanceof Array, false, 'arrays of another realm');
@@ -109,6 +120,12 @@ throws(() => vm.runInNewContext('while (true);', {}, { timeout: 20 }),
   { code: 'ERR_SCRIPT_EXECUTION_TIMEOUT', message: 'Script execution timed out after 20ms' }, 'timeout');
 throws(() => vm.runInThisContext('try { for (;;); } catch (e) {} "caught"', { timeout: 10 }),
   { code: 'ERR_SCRIPT_EXECUTION_TIMEOUT' }, 'a timeout cannot be caught by the script');
+const nested = vm.createContext({ vm, out: [] });
+throws(() => vm.runInContext('try { vm.runInThisContext("for (;;);", { timeout: 1000 }); } catch (e) { out.push(1); }',
+  nested, { timeout: 50 }), { message: 'Script execution timed out after 50ms' }, 'the outer, earlier timeout stops an inner run');
+vm.runInContext('try { vm.runInThisContext("for (;;);", { timeout: 10 }); } catch (e) { out.push(e.code); }',
+  nested, { timeout: 2000 });
+eq(nested.out.join(), 'ERR_SCRIPT_EXECUTION_TIMEOUT', 'an inner, earlier one is an error the outer script catches');
 eq(vm.runInNewContext('let s = 0; for (let i = 0; i < 1000; i++) s += i; s', {}, { timeout: 1000 }), 499500,
   'code that ends in time');
 const bad = [
