@@ -8,7 +8,9 @@
 'use strict';
 
 const binding = internalBinding('vm');
-const { codes, validateBoolean, validateObject, validateString } = require('internal/errors');
+const {
+  codes, validateBoolean, validateInteger, validateObject, validateString,
+} = require('internal/errors');
 const { unsupported } = require('internal/unsupported');
 
 const ObjectIs = Object.is;
@@ -19,12 +21,13 @@ const getOwnDescriptor = Object.getOwnPropertyDescriptor;
 const defineProperty = Object.defineProperty;
 const hasOwn = Object.prototype.hasOwnProperty.call.bind(Object.prototype.hasOwnProperty);
 
-// A sandbox's context record { handle, global, baseline, linked, declared }
-// (baseline: the global's own properties as the realm made them)
-// is a property of the sandbox under a symbol of ours, so that the sandbox and
-// its context, which refer to each other, are collected together. A sandbox
-// that takes no new property has its record in a WeakMap instead, whose value
-// keeps the key alive as long as the runtime lives.
+// A sandbox's context record, { handle, global, baseline (the global's own
+// properties as the realm made them), linked (names that are accessors to the
+// sandbox), declared (names the global holds itself) }, is a property of the
+// sandbox under a symbol of ours, so that the sandbox and its context, which
+// refer to each other, are collected together: the engine's WeakMap would keep
+// a key that its value reaches alive. A sandbox that takes no new property
+// has its record in a WeakMap all the same, kept as long as the runtime.
 const kContext = Symbol('vm.context');
 const frozenContexts = new WeakMap();
 
@@ -43,7 +46,7 @@ function ownStringKeys(object) {
 }
 
 function isContext(object) {
-  validateObject(object, 'object');
+  validateObjectLike(object, 'object');
   return recordOf(object) !== undefined;
 }
 
@@ -55,24 +58,19 @@ function validateContext(object, name, type = 'vm.Context') {
 }
 
 function validateInt32(value, name) {
-  if (typeof value !== 'number') throw new codes.ERR_INVALID_ARG_TYPE(name, 'number', value);
-  if (!Number.isInteger(value)) throw new codes.ERR_OUT_OF_RANGE(name, 'an integer', value);
-  if (value < -2147483648 || value > 2147483647) {
-    throw new codes.ERR_OUT_OF_RANGE(name, '>= -2147483648 && <= 2147483647', value);
-  }
+  validateInteger(value, name, -2147483648, 2147483647);
 }
 
 function validateTimeout(value) {
   if (value === undefined) return 0;
-  const name = 'options.timeout';
-  if (typeof value !== 'number') throw new codes.ERR_INVALID_ARG_TYPE(name, 'number', value);
-  if (!Number.isInteger(value)) throw new codes.ERR_OUT_OF_RANGE(name, 'an integer', value);
-  if (value < 1 || value > 4294967295) throw new codes.ERR_OUT_OF_RANGE(name, '>= 1 && <= 4294967295', value);
+  validateInteger(value, 'options.timeout', 1, 4294967295);
   return value;
 }
 
-function validateObjectOrFunction(value, name) {
-  if (value === null || (typeof value !== 'object' && typeof value !== 'function')) {
+// An object, arrays included (and functions where allowed), as Node checks
+// sandboxes and scopes.
+function validateObjectLike(value, name, allowFunction = false) {
+  if (value === null || (typeof value !== 'object' && !(allowFunction && typeof value === 'function'))) {
     throw new codes.ERR_INVALID_ARG_TYPE(name, 'object', value);
   }
 }
@@ -179,7 +177,7 @@ function validateContextOptions(options) {
 function createContext(contextObject = {}, options = {}) {
   if (recordOf(contextObject)) return contextObject;
   validateContextOptions(options);
-  validateObject(contextObject, 'object');
+  validateObjectLike(contextObject, 'object');
   const handle = binding.makeContext(contextObject);
   const global = binding.globalOf(handle);
   // V8's contexts have these, and code written for Node reaches for them.
@@ -299,7 +297,7 @@ function compileFunction(code, params = [], options = {}) {
     throw new codes.ERR_INVALID_ARG_TYPE('options.contextExtensions', 'Array', contextExtensions);
   }
   contextExtensions.forEach((extension, i) =>
-    validateObjectOrFunction(extension, `options.contextExtensions[${i}]`));
+    validateObjectLike(extension, `options.contextExtensions[${i}]`, true));
   const source = positioned(functionSource(code, params, contextExtensions.length), lineOffset, columnOffset);
   let fn = record
     ? runIn(record, parsingContext, source, filename, 0)

@@ -53,6 +53,7 @@ eq(typeof Object.getOwnPropertyDescriptor(defined, 'acc').get + ':' + defined.ac
   'an accessor defined on the global, and a replaced intrinsic');
 const frozen = vm.createContext(Object.freeze({ k: 1 }));
 eq(vm.isContext(frozen) && vm.runInContext('k + 1', frozen), 2, 'a frozen sandbox');
+eq(vm.runInContext('length', vm.createContext([1, 2])), 2, 'an array as a sandbox');
 eq(vm.runInNewContext('typeof Error.captureStackTrace'), 'function', 'Error.captureStackTrace in a context');
 
 // A realm of its own, with the language's globals alone.
@@ -144,6 +145,9 @@ const bad = [
     'The "options.contextExtensions[0]" property must be of type object. Received type number (1)'],
   [() => new vm.Script('1', { lineOffset: 1.5 }), 'ERR_OUT_OF_RANGE',
     'The value of "options.lineOffset" is out of range. It must be an integer. Received 1.5'],
+  [() => vm.createContext({}, { microtaskMode: 'x' }), 'ERR_INVALID_ARG_VALUE',
+    "The property 'options.microtaskMode' must be one of: 'afterEvaluate', undefined. Received 'x'"],
+  [() => vm.isContext(() => 1), 'ERR_INVALID_ARG_TYPE', 'The "object" argument must be of type object. Received function '],
   [() => vm.isContext(1), 'ERR_INVALID_ARG_TYPE', 'The "object" argument must be of type object. Received type number (1)'],
 ];
 for (const [fn, code, message] of bad) throws(fn, { code, message }, code + ': ' + message);
