@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <string>
 
+#include "at_scope_exit.h"
 #include "core/runtime.h"
 #include "engine/js_value.h"
 #include "loop/signal_events.h"
@@ -41,7 +42,12 @@ struct VmContext {
 struct Link {
   JSValue sandbox = JS_UNDEFINED;
   JSValue global = JS_UNDEFINED;
+  int depth = 0;  // lookups through the link under way, one inside another
 };
+
+// A sandbox that inherits from its own global would send a lookup round the
+// link for ever: past this depth the link has nothing.
+constexpr int kMaxLinkDepth = 64;
 
 void finalize_context(JSRuntime* rt, JSValue value) {
   auto* c = static_cast<VmContext*>(JS_GetOpaque(value, context_class_id));
@@ -74,7 +80,10 @@ Link& link_of(JSValueConst object) { return *static_cast<Link*>(JS_GetOpaque(obj
 // Whatever the sandbox has, its prototypes' included, the link has as its own,
 // read when asked for.
 int link_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst object, JSAtom name) {
-  const Link& link = link_of(object);
+  Link& link = link_of(object);
+  if (link.depth >= kMaxLinkDepth) return 0;
+  ++link.depth;
+  AtScopeExit leave([&] { --link.depth; });
   int found = JS_HasProperty(ctx, link.sandbox, name);
   if (found <= 0 || !desc) return found;
   JSValue value = JS_GetProperty(ctx, link.sandbox, name);
@@ -91,7 +100,11 @@ int link_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst o
 // sandbox has); on an object that inherits from the global, as the sandbox's
 // setters say.
 int link_set(JSContext* ctx, JSValueConst object, JSAtom name, JSValueConst value, JSValueConst receiver, int flags) {
-  const Link& link = link_of(object);
+  Link& link = link_of(object);
+  if (link.depth >= kMaxLinkDepth)
+    return JS_DefinePropertyValue(ctx, receiver, name, JS_DupValue(ctx, value), JS_PROP_C_W_E);
+  ++link.depth;
+  AtScopeExit leave([&] { --link.depth; });
   const bool to_global = JS_VALUE_GET_PTR(receiver) == JS_VALUE_GET_PTR(link.global);
   if (!to_global) return JS_SetPropertyInternal(ctx, link.sandbox, name, JS_DupValue(ctx, value), receiver, flags);
   if (flags & JS_PROP_NO_ADD) {

@@ -54,6 +54,10 @@ eq(typeof Object.getOwnPropertyDescriptor(defined, 'acc').get + ':' + defined.ac
 const frozen = vm.createContext(Object.freeze({ k: 1 }));
 eq(vm.isContext(frozen) && vm.runInContext('k + 1', frozen), 2, 'a frozen sandbox');
 eq(vm.runInContext('length', vm.createContext([1, 2])), 2, 'an array as a sandbox');
+const selfish = vm.createContext({});
+Object.setPrototypeOf(selfish, vm.runInContext('this', selfish));
+eq(vm.runInContext('typeof nothing + ":" + (assigned = 5, typeof assigned)', selfish), 'undefined:number',
+  'a sandbox that inherits from its own global');
 eq(vm.runInNewContext('typeof Error.captureStackTrace'), 'function', 'Error.captureStackTrace in a context');
 
 // A realm of its own, with the language's globals alone.
