@@ -14,7 +14,6 @@
 //       timeoutMs > 0 stops it with ERR_SCRIPT_EXECUTION_TIMEOUT.
 #include <uv.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
