@@ -23,22 +23,33 @@ const hasOwn = Object.prototype.hasOwnProperty.call.bind(Object.prototype.hasOwn
 
 // A sandbox's context record, { handle, global, baseline (the global's own
 // properties as the realm made them), linked (names that are accessors to the
-// sandbox), declared (names the global holds itself) }, is a property of the
-// sandbox under a symbol of ours, so that the sandbox and its context, which
-// refer to each other, are collected together: the engine's WeakMap would keep
-// a key that its value reaches alive. A sandbox that takes no new property
-// has its record in a WeakMap all the same, kept as long as the runtime.
-const kContext = Symbol('vm.context');
-const frozenContexts = new WeakMap();
+// sandbox), declared (names the global holds itself) }, is a private field of
+// the sandbox, which reflection does not show and a frozen object takes, so
+// that the sandbox and its context, which refer to each other, are collected
+// together (the engine's WeakMap would keep a key that its value reaches
+// alive). A base class that returns the sandbox lets the field be added to it.
+class ReturnTarget {
+  constructor(target) {
+    return target;
+  }
+}
+
+class ContextField extends ReturnTarget {
+  #record;
+
+  constructor(sandbox, record) {
+    super(sandbox);
+    this.#record = record;
+  }
+
+  static recordOf(object) {
+    return #record in object ? object.#record : undefined;
+  }
+}
 
 function recordOf(object) {
   if (object === null || typeof object !== 'object') return undefined;
-  return hasOwn(object, kContext) ? object[kContext] : frozenContexts.get(object);
-}
-
-function keepRecord(sandbox, record) {
-  if (Object.isExtensible(sandbox)) defineProperty(sandbox, kContext, { value: record });
-  else frozenContexts.set(sandbox, record);
+  return ContextField.recordOf(object);
 }
 
 function ownStringKeys(object) {
@@ -185,7 +196,7 @@ function createContext(contextObject = {}, options = {}) {
     defineProperty(global.Error, key, getOwnDescriptor(Error, key));
   }
   const baseline = new Map(ownStringKeys(global).map((key) => [key, getOwnDescriptor(global, key).value]));
-  keepRecord(contextObject, { handle, global, baseline, linked: new Set(), declared: new Set() });
+  new ContextField(contextObject, { handle, global, baseline, linked: new Set(), declared: new Set() });
   return contextObject;
 }
 

@@ -8,6 +8,7 @@ const sandbox = { a: 1, list: [1, 2], get computed() { return this.a * 10; } };
 eq(vm.createContext(sandbox), sandbox, 'createContext gives the sandbox back');
 eq(vm.createContext(sandbox), sandbox, 'and again for a context');
 eq(vm.isContext(sandbox) && !vm.isContext({}), true, 'isContext');
+eq(Reflect.ownKeys(sandbox).join(), 'a,list,computed', 'a context has no property of ours');
 eq(vm.isContext(vm.createContext()), true, 'createContext() makes an empty one');
 
 // Sandbox to globals, read live, getters and prototypes included.
