@@ -26,6 +26,7 @@ JSValue init_child_process_binding(JSContext* ctx);
 JSValue init_os_binding(JSContext* ctx);
 JSValue init_tty_binding(JSContext* ctx);
 JSValue init_v8_binding(JSContext* ctx);
+JSValue init_vm_binding(JSContext* ctx);
 JSValue init_zlib_binding(JSContext* ctx);
 void free_fs_state(JSContext* ctx, void* state);
 
@@ -45,6 +46,7 @@ const BuiltinModule kNativeHalves[] = {
     {"tty", init_tty_binding},
     {"util", init_util_binding},
     {"v8", init_v8_binding},
+    {"vm", init_vm_binding},
     {"zlib", init_zlib_binding},
 };
 

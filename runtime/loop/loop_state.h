@@ -45,6 +45,7 @@ struct SignalEvents {
   std::map<int, bool> listened;          // ending signals a script listens for
   std::map<int, uv_signal_t*> watchers;  // other signals listened for, through libuv
   std::vector<int> deferred;             // caught inside script code, for listeners
+  uint64_t deadline = 0;                 // uv_hrtime() at which running code is stopped; 0 none
 };
 
 struct LoopState {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/runtime.h"
@@ -45,11 +46,12 @@ void on_wake(uv_async_t* handle) {
 }
 
 // The engine asks this now and then while script code runs: an ending signal
-// nobody listens for stops even an endless loop.
+// nobody listens for stops even an endless loop, as does a passed deadline.
 int on_interrupt(JSRuntime*, void* opaque) {
-  if (!signal_pending()) return 0;
   Runtime& r = *static_cast<Runtime*>(opaque);
   SignalEvents& s = r.loop->signals;
+  if (s.deadline != 0 && uv_hrtime() >= s.deadline) return 1;
+  if (!signal_pending()) return 0;
   return guard_or(r.context, 0, [&] {
     while (int signal = take_pending_signal()) {
       if (!s.listened[signal]) {
@@ -79,6 +81,13 @@ void install_signal_events(Runtime& r) {
   JS_SetInterruptHandler(r.engine, on_interrupt, &r);
   // A loop already set up (by a timer of an earlier run) gets the wake now.
   if (loop_started(r)) attach_signal_wake(r, uv_loop_of(r.context));
+}
+
+uint64_t set_script_deadline(Runtime& r, uint64_t deadline) {
+  SignalEvents& s = r.loop->signals;
+  // A runtime that runs no script of its own (norv_init alone) has no handler yet.
+  if (!s.installed) JS_SetInterruptHandler(r.engine, on_interrupt, &r);
+  return std::exchange(s.deadline, deadline);
 }
 
 void attach_signal_wake(Runtime& r, uv_loop_t* uv) {

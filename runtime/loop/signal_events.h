@@ -27,6 +27,10 @@ void attach_signal_wake(Runtime& r, uv_loop_t* uv);
 // `event` is the event name, or undefined for all.
 void signal_listeners_changed(Runtime& r, JSValueConst event);
 
+// Stops script code that still runs at `deadline` (uv_hrtime(), 0 for none)
+// with the engine's uncatchable interrupt; returns the deadline it replaces.
+uint64_t set_script_deadline(Runtime& r, uint64_t deadline);
+
 // Gives the ending signals back and closes the watchers; before the loop closes.
 void free_signal_events(Runtime& r);
 
