@@ -12,6 +12,7 @@
 #include "modules/es_module_hooks.h"
 #include "modules/module_lookup.h"
 #include "modules/module_records.h"
+#include "modules/module_resolution.h"
 
 namespace norv {
 namespace {
@@ -158,6 +159,11 @@ JSValue js_lazy_paths(JSContext* ctx, JSValueConst this_value, int argc, JSValue
   if (magic) return become_data(ctx, this_value, "paths", JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
   ModulesState& s = modules_of(ctx);
   JSValue filename = JS_GetPropertyStr(ctx, this_value, "filename");
+  // A module made by `new Module()` has no file, and no paths until given some.
+  if (!JS_IsString(filename)) {
+    JS_FreeValue(ctx, filename);
+    return JS_UNDEFINED;
+  }
   std::string path = to_text_or_empty(ctx, filename);
   JS_FreeValue(ctx, filename);
   std::optional<std::string> name = module_name_of_path(s.source, path);
@@ -185,6 +191,17 @@ JSValue js_lazy_resolve(JSContext* ctx, JSValueConst this_value, int argc, JSVal
   }
   JS_DefinePropertyValueStr(ctx, resolve, "paths", paths, JS_PROP_C_W_E);
   return become_data(ctx, this_value, "resolve", resolve);
+}
+
+// require.extensions on first read: Module._extensions, from the `module`
+// built-in, which loading makes the loader consult its handlers.
+JSValue js_lazy_extensions(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+  if (!JS_IsObject(this_value)) return JS_UNDEFINED;
+  if (magic) return become_data(ctx, this_value, "extensions", JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+  JSValue loaded = require_builtin(ctx, "module");
+  if (JS_IsException(loaded)) return loaded;
+  JS_FreeValue(ctx, loaded);
+  return become_data(ctx, this_value, "extensions", JS_DupValue(ctx, modules_of(ctx).extensions));
 }
 
 // The own properties of a module object, in the order new_module_object gives them.
@@ -312,8 +329,51 @@ JSValue compile_common_js(JSContext* ctx, ModuleRecord& m) {
   return JS_Eval(ctx, block, kOpeningLength + size + 2, m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
 }
 
+// The extension whose handler loads the file `path`, as Node picks it: the
+// longest one of the file's name with a handler (".test.js" before ".js"),
+// else ".js". A leading dot starts no extension.
+std::string handler_extension(JSContext* ctx, JSValueConst extensions, const std::string& path) {
+  size_t slash = path.find_last_of(backslash_separates() ? "/\\" : "/");
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (size_t dot = base.find('.', 1); dot != std::string::npos; dot = base.find('.', dot + 1)) {
+    std::string ext = base.substr(dot);
+    JSValue handler = JS_GetPropertyStr(ctx, extensions, ext.c_str());
+    if (JS_IsException(handler)) throw ScriptException();
+    bool found = JS_ToBool(ctx, handler) > 0;
+    JS_FreeValue(ctx, handler);
+    if (found) return ext;
+  }
+  return ".js";
+}
+
+// The handler a script put in Module._extensions for the module's file, or
+// undefined while the runtime's own loading stands (no `module` built-in yet,
+// or the handler there is the one it started with).
+JSValue custom_handler(JSContext* ctx, const ModuleRecord& m) {
+  ModulesState& s = modules_of(ctx);
+  if (!JS_IsObject(s.extensions)) return JS_UNDEFINED;
+  std::string ext = handler_extension(ctx, s.extensions, m.path);
+  Value handler = take(ctx, JS_GetPropertyStr(ctx, s.extensions, ext.c_str()));
+  Value original = take(ctx, JS_GetPropertyStr(ctx, s.default_handlers, ext.c_str()));
+  if (JS_IsUndefined(handler.v) || JS_StrictEq(ctx, handler.v, original.v)) return JS_UNDEFINED;
+  return handler.release();
+}
+
+// Whether a handler a script gave loads the module, even one that reads as an
+// ES module: such handlers compile other languages (or newer syntax) into
+// CommonJS. Files that are ES modules by name or package.json stay so, as in Node.
+bool hook_loads(JSContext* ctx, const ModuleRecord& m) {
+  ModulesState& s = modules_of(ctx);
+  if (!JS_IsObject(s.extensions)) return false;
+  if (m.es_module && module_format(s.files, m.name) == ModuleFormat::EsModule) return false;
+  JSValue handler = custom_handler(ctx, m);
+  bool found = !JS_IsUndefined(handler);
+  JS_FreeValue(ctx, handler);
+  return found;
+}
+
 JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
-  return m.es_module ? require_es_module(ctx, m) : run_common_js(ctx, m, parent);
+  return m.es_module && !hook_loads(ctx, m) ? require_es_module(ctx, m) : run_common_js(ctx, m, parent);
 }
 
 }  // namespace
@@ -352,10 +412,36 @@ void install_common_js(JSContext* ctx, ModulesState& s) {
   static const JSCFunctionListEntry kRequireShared[] = {
       accessor_entry("resolve", lazy_get<js_lazy_resolve>, lazy_set<js_lazy_resolve>, 0,
                      JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+      accessor_entry("extensions", lazy_get<js_lazy_extensions>, lazy_set<js_lazy_extensions>, 0,
+                     JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
   };
   set_function_list(ctx, s.require_prototype, kRequireShared);
   JS_DefinePropertyValueStr(ctx, s.require_prototype, "cache", JS_DupValue(ctx, s.require_cache), JS_PROP_C_W_E);
   JS_DefinePropertyValueStr(ctx, s.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
+}
+
+JSValue compile_module_wrapper(JSContext* ctx, std::string_view content, const std::string& filename) {
+  ModulesState& s = modules_of(ctx);
+  std::string text;
+  text.reserve(kOpeningLength + content.size() + 2);
+  text += kCommonJsOpening;
+  size_t start = text.size();
+  text += content;
+  if (content.starts_with("#!")) text[start] = text[start + 1] = '/';
+  text += "\n}";
+  // A module of the run keeps its name in stack traces.
+  std::optional<std::string> name = module_name_of_path(s.source, filename);
+  auto found = name ? s.records.find(*name) : s.records.end();
+  const std::string& file_name = found != s.records.end() ? found->second->file_name : filename;
+  return JS_Eval(ctx, text.c_str(), text.size(), file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
+}
+
+void enable_require_hooks(JSContext* ctx, JSValueConst extensions, JSValueConst defaults) {
+  ModulesState& s = modules_of(ctx);
+  for (auto [slot, value] : {std::pair{&s.extensions, extensions}, std::pair{&s.default_handlers, defaults}}) {
+    JS_FreeValue(ctx, *slot);
+    *slot = JS_DupValue(ctx, value);
+  }
 }
 
 JSValue module_exports(JSContext* ctx, const ModuleRecord& m) {
@@ -401,7 +487,17 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
   m.state = ModuleRecord::State::Loading;
 
   JSValue result = JS_EXCEPTION;
-  if (m.format == ModuleFormat::Json) {
+  JSValue handler = hook_loads(ctx, m) ? custom_handler(ctx, m) : JS_UNDEFINED;
+  if (!JS_IsUndefined(handler)) {
+    // The handler reads the file itself, and compiles through module._compile.
+    release_source(m);
+    release_bytecode(m);
+    JSValue filename = JS_NewStringLen(ctx, m.path.data(), m.path.size());
+    JSValueConst args[] = {module, filename};
+    result = JS_IsException(filename) ? filename : JS_Call(ctx, handler, JS_UNDEFINED, 2, args);
+    JS_FreeValue(ctx, filename);
+    JS_FreeValue(ctx, handler);
+  } else if (m.format == ModuleFormat::Json) {
     JSValue value = parse_json(ctx, m);
     if (!JS_IsException(value)) {
       JS_DefinePropertyValue(ctx, module, s.module_keys[kExportsKey], value, JS_PROP_C_W_E);

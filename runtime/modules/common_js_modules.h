@@ -3,6 +3,9 @@
 // (or reading a JSON module) once.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "modules/modules_state.h"
 #include "quickjs.h"
 
@@ -19,6 +22,14 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent);
 // (an absolute path) would, for createRequire: that module's own when the run
 // has it. Null when the path is outside the app's folder.
 JSValue require_for_path(JSContext* ctx, const std::string& path);
+
+// The function the CommonJS source `content` is wrapped in, compiled as the
+// module in the file `filename` would be: module._compile's first half.
+JSValue compile_module_wrapper(JSContext* ctx, std::string_view content, const std::string& filename);
+
+// From now on, loading a CommonJS module asks `extensions` (Module._extensions)
+// for a handler; one that is not the same as in `defaults` loads the module.
+void enable_require_hooks(JSContext* ctx, JSValueConst extensions, JSValueConst defaults);
 
 // The module's module.exports as it is now.
 JSValue module_exports(JSContext* ctx, const ModuleRecord& m);

@@ -61,10 +61,12 @@ SourceText ask_provider(const ModuleSource& source, std::string_view name) {
 }
 
 // The archive's name for the module file `name`: ".js" modules are packed
-// without their extension; empty for a name no module has.
+// without their extension, files with another extension (which a require
+// hook may load) under their own names; empty for a name without extension.
 std::string_view archive_name(std::string_view name) {
   if (name.ends_with(".js")) return name.substr(0, name.size() - 3);
-  if (name.ends_with(".json") || name.ends_with(".cjs") || name.ends_with(".mjs")) return name;
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > name.rfind('/') + 1) return name;
   return {};
 }
 

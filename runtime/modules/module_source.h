@@ -57,8 +57,8 @@ struct SourceText {
 };
 
 // The file `name` ("/lib/util.js"). When packed, ".js" modules are named
-// without their extension and ".json", ".cjs", ".mjs" files with it; other
-// names are no module's.
+// without their extension and other files with theirs (".json", or a file a
+// require hook loads, packed as an asset); a name without extension is no module's.
 SourceText read_module(const ModuleSource& source, const std::string& name);
 
 // The entry holding the precompiled bytecode of the ".js" module `name`, as
