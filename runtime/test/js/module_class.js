@@ -112,4 +112,5 @@ eq(made.exports, 'plain module via made.js', 'module._compile with a require fro
   fs.existsSync = original;
   Module.syncBuiltinESMExports();
   eq(namespace.existsSync, original, 'and back');
+  await import('./fixtures/import_meta/resolve.js');
 })();
