@@ -37,10 +37,16 @@ JSValue js_compile(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
   return compile_module_wrapper(ctx, to_text(ctx, argv[0]), to_text(ctx, argv[1]));
 }
 
-// (extensions, defaults): Module._extensions, and its first handlers by extension.
+// (Module, extensions, defaults): Module._extensions, and its first handlers
+// by extension, _load and require.
 JSValue js_enable_hooks(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
-  enable_require_hooks(ctx, argv[0], argv[1]);
+  enable_require_hooks(ctx, argv[0], argv[1], argv[2]);
   return JS_UNDEFINED;
+}
+
+// (path, id): require(id) as the module in `path` would, past Module._load.
+JSValue js_load(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+  return require_without_hooks(ctx, to_text(ctx, argv[0]), argv[1]);
 }
 
 JSValue js_sync_builtin_exports(JSContext* ctx, JSValueConst, int, JSValueConst*) {
@@ -52,7 +58,8 @@ const JSCFunctionListEntry kFunctions[] = {
     function_entry("modulePrototype", 0, guarded<js_module_prototype>),
     function_entry("cache", 0, guarded<js_cache>),
     function_entry("compile", 2, guarded<js_compile>),
-    function_entry("enableHooks", 2, guarded<js_enable_hooks>),
+    function_entry("enableHooks", 3, guarded<js_enable_hooks>),
+    function_entry("load", 2, guarded<js_load>),
     function_entry("syncBuiltinExports", 0, guarded<js_sync_builtin_exports>),
     function_entry("builtinNames", 0, guarded<js_builtin_names>),
     function_entry("createRequire", 1, guarded<js_create_require>),

@@ -181,8 +181,13 @@ Module._findPath = function _findPath(request, paths, isMain) {
   }
 };
 
+// Loads as `parent` (a module object) requires; the module's require calls
+// it, replaced or not.
 Module._load = function _load(request, parent, isMain) {
-  return requireOf(parent)(request);
+  const file = parent && typeof parent.filename === 'string' && path.isAbsolute(parent.filename) ?
+    parent.filename : path.join(process.cwd(), 'noop.js');
+  const loaded = binding.load(file, request);
+  return loaded === null ? builtinsOnlyRequire(file)(request) : loaded;
 };
 
 Module.createRequire = createRequire;
@@ -200,6 +205,9 @@ Module.findSourceMap = function findSourceMap(path) {
 };
 Module.register = unsupported('register', 'module.register()');
 
-binding.enableHooks(extensions, { __proto__: null, ...extensions });
+binding.enableHooks(Module, extensions, {
+  __proto__: null, ...extensions, _load: Module._load, _resolveFilename: Module._resolveFilename,
+  require: Module.prototype.require,
+});
 
 module.exports = Module;

@@ -64,8 +64,52 @@ JSValue require_from(JSContext* ctx, ModuleRecord* from, int argc, JSValueConst*
   return require_module(ctx, *target->module, from);
 }
 
+// A script's own Module.property: `name` of the Module class when a script
+// replaced it, else undefined.
+JSValue replaced_in_module_class(JSContext* ctx, const char* name) {
+  ModulesState& s = modules_of(ctx);
+  if (!JS_IsObject(s.extensions)) return JS_UNDEFINED;
+  Value now = take(ctx, JS_GetPropertyStr(ctx, s.module_class, name));
+  Value original = take(ctx, JS_GetPropertyStr(ctx, s.default_handlers, name));
+  return JS_StrictEq(ctx, now.v, original.v) ? JS_UNDEFINED : now.release();
+}
+
+// require(id) for `from`, through a Module._resolveFilename a script put in
+// place (path aliases, as tsconfig-paths and module-alias give them).
+JSValue require_resolved(JSContext* ctx, ModuleRecord* from, int argc, JSValueConst* argv) {
+  Value resolve = take(ctx, replaced_in_module_class(ctx, "_resolveFilename"));
+  if (JS_IsUndefined(resolve.v)) return require_from(ctx, from, argc, argv);
+  JSValueConst args[] = {argc > 0 ? argv[0] : JS_UNDEFINED, from ? from->module_object : JS_UNDEFINED, JS_FALSE};
+  Value file = take(ctx, JS_Call(ctx, resolve.v, modules_of(ctx).module_class, 3, args));
+  return require_from(ctx, from, 1, &file.v);
+}
+
+// Once the `module` built-in is loaded, a require goes through what scripts
+// may have replaced, as in Node: Module._load(id, parent, false), for
+// require-in-the-middle tools and mocking libraries.
+JSValue require_through_load(JSContext* ctx, ModuleRecord* from, int argc, JSValueConst* argv) {
+  ModulesState& s = modules_of(ctx);
+  if (from && JS_IsObject(from->module_object)) {
+    Value load = take(ctx, replaced_in_module_class(ctx, "_load"));
+    if (!JS_IsUndefined(load.v)) {
+      JSValueConst args[] = {argc > 0 ? argv[0] : JS_UNDEFINED, from->module_object, JS_FALSE};
+      return JS_Call(ctx, load.v, s.module_class, 3, args);
+    }
+  }
+  return require_resolved(ctx, from, argc, argv);
+}
+
+// A module's require(id): its module.require(id) when a script replaced
+// Module.prototype.require (or the module's own), as in Node.
 JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
-  return require_from(ctx, record_named(ctx, data[0]), argc, argv);
+  ModulesState& s = modules_of(ctx);
+  ModuleRecord* from = record_named(ctx, data[0]);
+  if (JS_IsObject(s.extensions) && from && JS_IsObject(from->module_object)) {
+    Value require = take(ctx, JS_GetPropertyStr(ctx, from->module_object, "require"));
+    Value original = take(ctx, JS_GetPropertyStr(ctx, s.default_handlers, "require"));
+    if (!JS_StrictEq(ctx, require.v, original.v)) return JS_Call(ctx, require.v, from->module_object, argc, argv);
+  }
+  return require_through_load(ctx, from, argc, argv);
 }
 
 // require.resolve's `paths`: folders inside the app's folder, as module names.
@@ -216,7 +260,7 @@ JSValue js_module_require(JSContext* ctx, JSValueConst this_value, int argc, JSV
   JS_FreeValue(ctx, filename);
   std::optional<std::string> name = module_name_of_path(s.source, path);
   auto found = name ? s.records.find(*name) : s.records.end();
-  return require_from(ctx, found == s.records.end() ? nullptr : found->second.get(), argc, argv);
+  return require_through_load(ctx, found == s.records.end() ? nullptr : found->second.get(), argc, argv);
 }
 
 // Accessors that turn into data on first use (magic 0 reads, 1 assigns), as
@@ -376,21 +420,27 @@ JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
   return m.es_module && !hook_loads(ctx, m) ? require_es_module(ctx, m) : run_common_js(ctx, m, parent);
 }
 
+// What requires as the module in the file `path` (named `name`) would: that
+// module when the run has it, else a record made for the purpose.
+ModuleRecord& requirer_named(ModulesState& s, const std::string& name, const std::string& path) {
+  if (ModuleRecord* m = find_module(s, name)) return *m;
+  std::unique_ptr<ModuleRecord>& requirer = s.requirers[name];
+  if (!requirer) {
+    requirer = std::make_unique<ModuleRecord>();
+    requirer->name = name;
+    requirer->path = requirer->file_name = path;
+    requirer->state = ModuleRecord::State::Loaded;
+  }
+  return *requirer;
+}
+
 }  // namespace
 
 JSValue require_for_path(JSContext* ctx, const std::string& path) {
   ModulesState& s = modules_of(ctx);
   std::optional<std::string> name = module_name_of_path(s.source, path);
   if (!name) return JS_NULL;
-  if (ModuleRecord* m = find_module(s, *name)) return make_require(ctx, *m);
-  std::unique_ptr<ModuleRecord>& requirer = s.requirers[*name];
-  if (!requirer) {
-    requirer = std::make_unique<ModuleRecord>();
-    requirer->name = *name;
-    requirer->path = requirer->file_name = path;
-    requirer->state = ModuleRecord::State::Loaded;
-  }
-  return make_require(ctx, *requirer);
+  return make_require(ctx, requirer_named(s, *name, path));
 }
 
 void install_common_js(JSContext* ctx, ModulesState& s) {
@@ -436,9 +486,17 @@ JSValue compile_module_wrapper(JSContext* ctx, std::string_view content, const s
   return JS_Eval(ctx, text.c_str(), text.size(), file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
 }
 
-void enable_require_hooks(JSContext* ctx, JSValueConst extensions, JSValueConst defaults) {
+JSValue require_without_hooks(JSContext* ctx, const std::string& path, JSValueConst id) {
   ModulesState& s = modules_of(ctx);
-  for (auto [slot, value] : {std::pair{&s.extensions, extensions}, std::pair{&s.default_handlers, defaults}}) {
+  std::optional<std::string> name = module_name_of_path(s.source, path);
+  if (!name) return JS_NULL;
+  return require_resolved(ctx, &requirer_named(s, *name, path), 1, &id);
+}
+
+void enable_require_hooks(JSContext* ctx, JSValueConst module_class, JSValueConst extensions, JSValueConst defaults) {
+  ModulesState& s = modules_of(ctx);
+  for (auto [slot, value] : {std::pair{&s.extensions, extensions}, std::pair{&s.default_handlers, defaults},
+                             std::pair{&s.module_class, module_class}}) {
     JS_FreeValue(ctx, *slot);
     *slot = JS_DupValue(ctx, value);
   }

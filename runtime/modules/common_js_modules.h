@@ -29,7 +29,13 @@ JSValue compile_module_wrapper(JSContext* ctx, std::string_view content, const s
 
 // From now on, loading a CommonJS module asks `extensions` (Module._extensions)
 // for a handler; one that is not the same as in `defaults` loads the module.
-void enable_require_hooks(JSContext* ctx, JSValueConst extensions, JSValueConst defaults);
+// And a module's require calls module.require and Module._load (of
+// `module_class`) when they are no longer `defaults`' "require" and "_load".
+void enable_require_hooks(JSContext* ctx, JSValueConst module_class, JSValueConst extensions, JSValueConst defaults);
+
+// require(id) as the module in the file `path` would, past any replaced
+// Module._load: what the original _load does. Null outside the app's folder.
+JSValue require_without_hooks(JSContext* ctx, const std::string& path, JSValueConst id);
 
 // The module's module.exports as it is now.
 JSValue module_exports(JSContext* ctx, const ModuleRecord& m);

@@ -70,6 +70,9 @@ struct ModulesState {
   // Module._extensions and the handlers the `module` built-in put there first,
   // by extension: set when that built-in loads. Until then no script can have
   // added a handler, and loading asks nothing of them.
+  // The Module class, once loaded, and the handlers and functions it started
+  // with ("_load", "require" besides the extensions').
+  JSValue module_class = JS_UNDEFINED;
   JSValue extensions = JS_UNDEFINED;
   JSValue default_handlers = JS_UNDEFINED;
   // CommonJS modules running because an ES module graph imported them, innermost last.

@@ -91,6 +91,36 @@ eq(require('./fixtures/module_hooks/answer'), 42, 'the .js handler wrapped');
 Module._extensions['.js'] = jsHandler;
 eq(require('./fixtures/commonjs/counter') === require('./fixtures/commonjs/counter'), true, 'the .js handler restored');
 
+// What tools replace: Module.prototype.require (require-in-the-middle),
+// Module._load (mocking libraries) and Module._resolveFilename (path aliases).
+const seen = [];
+const originalRequire = Module.prototype.require;
+Module.prototype.require = function (id) {
+  seen.push(id);
+  return originalRequire.apply(this, arguments);
+};
+require('path');
+require('./fixtures/plain_module');
+Module.prototype.require = originalRequire;
+require('os');
+eq(seen.join(), 'path,./fixtures/plain_module', 'a replaced Module.prototype.require sees every require');
+const originalLoad = Module._load;
+Module._load = function (request, parent, isMain) {
+  if (request === 'mocked-thing') return { mocked: true, parent: parent === module, isMain };
+  return originalLoad.apply(this, arguments);
+};
+eq(JSON.stringify(require('mocked-thing')), '{"mocked":true,"parent":true,"isMain":false}', 'a replaced Module._load');
+eq(require('path'), path, 'which can hand on to the original');
+Module._load = originalLoad;
+throws(() => require('mocked-thing'), { code: 'MODULE_NOT_FOUND' }, 'until put back');
+const originalResolve = Module._resolveFilename;
+Module._resolveFilename = function (request, parent, ...rest) {
+  const aliased = request.startsWith('@fixtures/') ? path.join(fixtures, request.slice(10)) : request;
+  return originalResolve.call(this, aliased, parent, ...rest);
+};
+eq(require('@fixtures/plain_module').loaded, 'plain module', 'a replaced Module._resolveFilename');
+Module._resolveFilename = originalResolve;
+
 // new Module and _compile, as tools compile a string into a module.
 const made = new Module(path.join(fixtures, 'made.js'), module);
 eq(made.paths, undefined, 'a new Module has no paths yet');
