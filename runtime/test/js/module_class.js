@@ -27,18 +27,17 @@ eq(JSON.stringify(Module.wrapper), JSON.stringify(['(function (exports, require,
    'Module.wrapper');
 eq(Module.wrap('return 1;'), Module.wrapper[0] + 'return 1;' + Module.wrapper[1], 'Module.wrap');
 
-for (const folder of ['/a/node_modules/b/c', '/node_modules', '/', '/a/b/']) {
-  eq(Module._nodeModulePaths(folder).join(), Module._nodeModulePaths(folder).join() &&
-     nodeModulePaths(folder), `_nodeModulePaths(${folder})`);
+// The node_modules folders of a folder, nearest first, none inside a node_modules folder.
+for (const [folder, expected] of [
+  ['/a/node_modules/b/c', ['/a/node_modules/b/c', '/a/node_modules/b', '/a']],
+  ['/a/b/', ['/a/b', '/a']],
+  ['/node_modules', []],
+  ['/', []],
+]) {
+  const paths = [...expected, '/'].map((f) => path.join(path.resolve(f), 'node_modules'));
+  eq(Module._nodeModulePaths(folder).join(), paths.join(), `_nodeModulePaths(${folder})`);
 }
-function nodeModulePaths(folder) {
-  return {
-    '/a/node_modules/b/c': '/a/node_modules/b/c/node_modules,/a/node_modules/b/node_modules,/a/node_modules,/node_modules',
-    '/node_modules': '/node_modules',
-    '/': '/node_modules',
-    '/a/b/': '/a/b/node_modules,/a/node_modules,/node_modules',
-  }[folder];
-}
+eq(Module._nodeModulePaths('x')[0], path.resolve('x', 'node_modules'), '_nodeModulePaths of a relative folder');
 
 // _resolveFilename for a parent module: relative, built-in, missing.
 const fixtures = path.join(__dirname, 'fixtures');
