@@ -552,7 +552,7 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
     release_bytecode(m);
     JSValue filename = JS_NewStringLen(ctx, m.path.data(), m.path.size());
     JSValueConst args[] = {module, filename};
-    result = JS_IsException(filename) ? filename : JS_Call(ctx, handler, JS_UNDEFINED, 2, args);
+    result = JS_IsException(filename) ? filename : JS_Call(ctx, handler, s.extensions, 2, args);
     JS_FreeValue(ctx, filename);
     JS_FreeValue(ctx, handler);
   } else if (m.format == ModuleFormat::Json) {

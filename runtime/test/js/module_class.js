@@ -68,6 +68,8 @@ eq(require.resolve('./fixtures/module_hooks/greeting'), greetingFile, 'require.r
 throws(() => require('./fixtures/module_hooks/broken.txt'), { message: 'broken text' }, 'a handler that throws');
 eq(require.cache[path.join(fixtures, 'module_hooks', 'broken.txt')], undefined, 'leaves nothing cached');
 
+eq(require('./fixtures/module_hooks/name.with.dots'), 'name.with.dots.js', 'a dotted name is still its .js module');
+
 // A TypeScript-like handler, turning import/export syntax into CommonJS.
 require.extensions['.ts'] = function (mod, filename) {
   const source = require('fs').readFileSync(filename, 'utf8')
