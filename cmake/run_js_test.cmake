@@ -4,7 +4,8 @@
 # cmake -DRUNNER=norvw -DWRAPPER=norv_wrapper -DLOADER=norv_loader -DPACKED=out-exe
 #       -DNODE=node-or-empty -DSCRIPT=test.js -P run_js_test.cmake
 # A test that means to end with another exit code says so in a line
-# "// exit code: N" near its top.
+# "// exit code: N" near its top; one that needs files besides modules packed
+# names them in lines "// pack also: PATTERN" (norv_wrapper's --asset).
 get_filename_component(folder "${SCRIPT}" DIRECTORY)
 file(STRINGS "${SCRIPT}" code_line REGEX "^// exit code: -?[0-9]+$" LIMIT_COUNT 1)
 set(expected_code 0)
@@ -23,8 +24,15 @@ if(failed)
   message(FATAL_ERROR "failed checks under norv:${failed}\n${norv_err}")
 endif()
 
-# Packed: the test's folder tree becomes the archive.
-execute_process(COMMAND "${WRAPPER}" -l "${LOADER}" "${SCRIPT}" "${PACKED}"
+# Packed: the test's folder tree becomes the archive, with the files besides
+# modules that a line "// pack also: PATTERN" names.
+file(STRINGS "${SCRIPT}" asset_lines REGEX "^// pack also: ")
+set(asset_options)
+foreach(line IN LISTS asset_lines)
+  string(REGEX REPLACE "^// pack also: " "" pattern "${line}")
+  list(APPEND asset_options -a "${pattern}")
+endforeach()
+execute_process(COMMAND "${WRAPPER}" -l "${LOADER}" ${asset_options} "${SCRIPT}" "${PACKED}"
   OUTPUT_VARIABLE pack_out ERROR_VARIABLE pack_err RESULT_VARIABLE pack_code)
 if(NOT pack_code EQUAL 0)
   message(FATAL_ERROR "packing failed:\n${pack_out}${pack_err}")

@@ -184,6 +184,17 @@ std::vector<std::string> export_names(JSContext* ctx, JSValueConst exports) {
   return names;
 }
 
+// The facade's named exports from `exports` as it is now.
+int set_facade_exports(JSContext* ctx, JSModuleDef* def, JSValueConst exports) {
+  for (const std::string& name : export_names(ctx, exports)) {
+    JSValue value = JS_GetPropertyStr(ctx, exports, name.c_str());
+    if (JS_IsException(value)) return -1;
+    // Names that appeared since the facade was made are not exports: skip them.
+    if (JS_SetModuleExport(ctx, def, name.c_str(), value) < 0 && JS_HasException(ctx)) return -1;
+  }
+  return 0;
+}
+
 int init_builtin_facade(JSContext* ctx, JSModuleDef* def) {
   return guard_or(ctx, -1, [&] {
     Atom atom(ctx, JS_GetModuleName(ctx, def));
@@ -193,12 +204,8 @@ int init_builtin_facade(JSContext* ctx, JSModuleDef* def) {
     JS_FreeCString(ctx, text);
     std::optional<std::string> builtin = builtin_of_module_name(module_name);
     Value exports = take(ctx, require_builtin(ctx, builtin ? *builtin : module_name));
-    for (const std::string& name : export_names(ctx, exports.v)) {
-      JSValue value = JS_GetPropertyStr(ctx, exports.v, name.c_str());
-      if (JS_IsException(value)) return -1;
-      // Names that appeared since the facade was made are not exports: skip them.
-      if (JS_SetModuleExport(ctx, def, name.c_str(), value) < 0 && JS_HasException(ctx)) return -1;
-    }
+    if (set_facade_exports(ctx, def, exports.v) < 0) return -1;
+    runtime_of(ctx).builtins->facades.push_back(def);
     return JS_SetModuleExport(ctx, def, "default", exports.release());
   });
 }
@@ -297,6 +304,19 @@ JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin) {
     for (const std::string& name : names) check(JS_AddModuleExport(ctx, def, name.c_str()));
     return def;
   });
+}
+
+void sync_builtin_facades(JSContext* ctx) {
+  for (JSModuleDef* def : runtime_of(ctx).builtins->facades) {
+    Atom atom(ctx, JS_GetModuleName(ctx, def));
+    const char* text = JS_AtomToCString(ctx, atom.atom);
+    if (!text) throw ScriptException();
+    std::optional<std::string> builtin = builtin_of_module_name(text);
+    JS_FreeCString(ctx, text);
+    if (!builtin) continue;
+    Value exports = take(ctx, loaded_builtin(ctx, *builtin));
+    if (set_facade_exports(ctx, def, exports.v) < 0) throw ScriptException();
+  }
 }
 
 void install_lazy_globals(JSContext* ctx, std::span<const LazyGlobal> table) {

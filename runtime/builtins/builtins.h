@@ -76,6 +76,10 @@ std::optional<std::string> builtin_of_module_name(std::string_view module_name);
 // one named export per own enumerable property of what require_builtin gives.
 JSModuleDef* load_builtin_module(JSContext* ctx, std::string_view builtin);
 
+// Gives the named exports of every built-in facade an import has evaluated the
+// values its exports object holds now (module.syncBuiltinESMExports).
+void sync_builtin_facades(JSContext* ctx);
+
 // Installs the lazy globals of `table` on globalThis: accessors that load the
 // built-in on first access and then become plain writable, configurable data
 // properties. Costs nothing until a script touches one.

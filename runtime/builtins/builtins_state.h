@@ -24,6 +24,8 @@ struct BuiltinsState {
   std::deque<std::vector<JSCFunctionListEntry>> lazy_global_entries;
   // The native halves' own state, by their place in the table: see native_state().
   std::vector<void*> native_states;
+  // The built-ins' ES module facades evaluated so far, for sync_builtin_facades.
+  std::vector<JSModuleDef*> facades;
 };
 
 // Makes the state and installs the runtime's own lazy globals.

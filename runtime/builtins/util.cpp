@@ -1,5 +1,8 @@
 // internalBinding('util'): the runtime's own inspector and formatter, so that
-// util.inspect and util.format print exactly what console.log prints.
+// util.inspect and util.format print exactly what console.log prints; and
+// libuv's error names and messages, for getSystemErrorName and getSystemErrorMap.
+#include <uv.h>
+
 #include "console/console.h"
 #include "console/inspect.h"
 #include "engine/js_value.h"
@@ -20,7 +23,25 @@ JSValue js_format(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return JS_NewStringLen(ctx, text.data(), text.size());
 }
 
+// [[errno, name, message], ...]: every error libuv knows, in its own order.
+JSValue js_error_list(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+  Value list = take(ctx, JS_NewArray(ctx));
+  uint32_t index = 0;
+  auto add = [&](int code) {
+    Value entry = take(ctx, JS_NewArray(ctx));
+    check(JS_DefinePropertyValueUint32(ctx, entry.v, 0, JS_NewInt32(ctx, code), JS_PROP_C_W_E));
+    check(JS_DefinePropertyValueUint32(ctx, entry.v, 1, JS_NewString(ctx, uv_err_name(code)), JS_PROP_C_W_E));
+    check(JS_DefinePropertyValueUint32(ctx, entry.v, 2, JS_NewString(ctx, uv_strerror(code)), JS_PROP_C_W_E));
+    check(JS_DefinePropertyValueUint32(ctx, list.v, index++, entry.release(), JS_PROP_C_W_E));
+  };
+#define NORV_ADD_ERROR(name, message) add(UV_##name);
+  UV_ERRNO_MAP(NORV_ADD_ERROR)
+#undef NORV_ADD_ERROR
+  return list.release();
+}
+
 const JSCFunctionListEntry kFunctions[] = {
+    function_entry("errorList", 0, guarded<js_error_list>),
     function_entry("inspect", 2, guarded<js_inspect>),
     function_entry("format", 1, guarded<js_format>),
 };

@@ -141,6 +141,28 @@ constexpr auto kStandIns = [] {
   return list;
 }();
 
+// Symbol.dispose and Symbol.asyncDispose, which the engine lacks, as Node 20
+// adds them: Symbol("nodejs.dispose"), fixed once read. Made on first read.
+JSValue js_dispose_symbol_get(JSContext* ctx, JSValueConst this_value, int magic) {
+  const char* name = magic ? "asyncDispose" : "dispose";
+  JSValue symbol_constructor = global_named(ctx, "Symbol");
+  JSValue description = JS_NewString(ctx, magic ? "nodejs.asyncDispose" : "nodejs.dispose");
+  JSValue symbol = JS_Call(ctx, symbol_constructor, JS_UNDEFINED, 1, &description);
+  JS_FreeValue(ctx, description);
+  JS_FreeValue(ctx, symbol_constructor);
+  if (JS_IsException(symbol)) return symbol;
+  if (JS_DefinePropertyValueStr(ctx, this_value, name, JS_DupValue(ctx, symbol), 0) < 0) {
+    JS_FreeValue(ctx, symbol);
+    return JS_EXCEPTION;
+  }
+  return symbol;
+}
+
+const JSCFunctionListEntry kDisposeSymbols[] = {
+    accessor_entry("dispose", js_dispose_symbol_get, nullptr, 0),
+    accessor_entry("asyncDispose", js_dispose_symbol_get, nullptr, 1),
+};
+
 }  // namespace
 
 JSContext* new_context(JSRuntime* rt) {
@@ -155,6 +177,9 @@ JSContext* new_context(JSRuntime* rt) {
   JS_AddIntrinsicPromise(ctx);
   JSValue global = JS_GetGlobalObject(ctx);
   set_function_list(ctx, global, kStandIns.entries);
+  JSValue symbol = JS_GetPropertyStr(ctx, global, "Symbol");
+  set_function_list(ctx, symbol, kDisposeSymbols);
+  JS_FreeValue(ctx, symbol);
   JS_FreeValue(ctx, global);
   return ctx;
 }

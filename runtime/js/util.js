@@ -3,7 +3,7 @@
 'use strict';
 
 const binding = internalBinding('util');
-const { codes, validateFunction, validateObject } = require('internal/errors');
+const { codes, validateFunction, validateNumber, validateObject } = require('internal/errors');
 const { isDeepStrictEqual } = require('internal/deep_equal');
 
 const customInspect = Symbol.for('nodejs.util.inspect.custom');
@@ -247,6 +247,18 @@ function toUSVString(str) {
 const isPrimitive = (v) => v === null || (typeof v !== 'object' && typeof v !== 'function');
 
 // Loaded on first use: most scripts never parse arguments this way.
+// errno -> [name, message], for every error libuv knows.
+function getSystemErrorMap() {
+  return new Map(binding.errorList().map(([errno, name, message]) => [errno, [name, message]]));
+}
+
+function getSystemErrorName(err) {
+  validateNumber(err, 'err');
+  if (err >= 0 || !Number.isSafeInteger(err)) throw new codes.ERR_OUT_OF_RANGE('err', 'a negative integer', err);
+  const entry = binding.errorList().find((e) => e[0] === err);
+  return entry ? entry[1] : `Unknown system error ${err}`;
+}
+
 function parseArgs(config) {
   return require('internal/parse_args').parseArgs(config);
 }
@@ -264,6 +276,8 @@ module.exports = {
   types,
   isDeepStrictEqual,
   parseArgs,
+  getSystemErrorMap,
+  getSystemErrorName,
   stripVTControlCharacters,
   toUSVString,
   isArray: Array.isArray,

@@ -486,4 +486,11 @@ void free_loop_state(Runtime& r) {
   r.loop = nullptr;
 }
 
+TimerCounts referenced_timers(const Runtime& r) {
+  TimerCounts counts;
+  for (const auto& [id, t] : r.loop->events.timers)
+    if (t->referenced) ++(t->immediate ? counts.immediates : counts.timeouts);
+  return counts;
+}
+
 }  // namespace norv

@@ -5,6 +5,7 @@
 
 #include <uv.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -66,6 +67,13 @@ bool run_jobs(Runtime& r, bool microtasks_first = false);
 // Runs the libuv loop until nothing keeps it alive, with process 'beforeExit',
 // or until the run fails or process.exit is called.
 void run_event_loop(Runtime& r);
+
+// The timers (setTimeout, setInterval) and immediates that keep the run going.
+struct TimerCounts {
+  size_t timeouts = 0;
+  size_t immediates = 0;
+};
+TimerCounts referenced_timers(const Runtime& r);
 
 // Stops tracking `promise` as an unhandled rejection: its reason has been dealt with.
 void forget_rejection(Runtime& r, JSValueConst promise);

@@ -12,6 +12,7 @@
 #include "modules/es_module_hooks.h"
 #include "modules/module_lookup.h"
 #include "modules/module_records.h"
+#include "modules/module_resolution.h"
 
 namespace norv {
 namespace {
@@ -63,8 +64,52 @@ JSValue require_from(JSContext* ctx, ModuleRecord* from, int argc, JSValueConst*
   return require_module(ctx, *target->module, from);
 }
 
+// A script's own Module.property: `name` of the Module class when a script
+// replaced it, else undefined.
+JSValue replaced_in_module_class(JSContext* ctx, const char* name) {
+  ModulesState& s = modules_of(ctx);
+  if (!JS_IsObject(s.extensions)) return JS_UNDEFINED;
+  Value now = take(ctx, JS_GetPropertyStr(ctx, s.module_class, name));
+  Value original = take(ctx, JS_GetPropertyStr(ctx, s.default_handlers, name));
+  return JS_StrictEq(ctx, now.v, original.v) ? JS_UNDEFINED : now.release();
+}
+
+// require(id) for `from`, through a Module._resolveFilename a script put in
+// place (path aliases, as tsconfig-paths and module-alias give them).
+JSValue require_resolved(JSContext* ctx, ModuleRecord* from, int argc, JSValueConst* argv) {
+  Value resolve = take(ctx, replaced_in_module_class(ctx, "_resolveFilename"));
+  if (JS_IsUndefined(resolve.v)) return require_from(ctx, from, argc, argv);
+  JSValueConst args[] = {argc > 0 ? argv[0] : JS_UNDEFINED, from ? from->module_object : JS_UNDEFINED, JS_FALSE};
+  Value file = take(ctx, JS_Call(ctx, resolve.v, modules_of(ctx).module_class, 3, args));
+  return require_from(ctx, from, 1, &file.v);
+}
+
+// Once the `module` built-in is loaded, a require goes through what scripts
+// may have replaced, as in Node: Module._load(id, parent, false), for
+// require-in-the-middle tools and mocking libraries.
+JSValue require_through_load(JSContext* ctx, ModuleRecord* from, int argc, JSValueConst* argv) {
+  ModulesState& s = modules_of(ctx);
+  if (from && JS_IsObject(from->module_object)) {
+    Value load = take(ctx, replaced_in_module_class(ctx, "_load"));
+    if (!JS_IsUndefined(load.v)) {
+      JSValueConst args[] = {argc > 0 ? argv[0] : JS_UNDEFINED, from->module_object, JS_FALSE};
+      return JS_Call(ctx, load.v, s.module_class, 3, args);
+    }
+  }
+  return require_resolved(ctx, from, argc, argv);
+}
+
+// A module's require(id): its module.require(id) when a script replaced
+// Module.prototype.require (or the module's own), as in Node.
 JSValue js_require(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
-  return require_from(ctx, record_named(ctx, data[0]), argc, argv);
+  ModulesState& s = modules_of(ctx);
+  ModuleRecord* from = record_named(ctx, data[0]);
+  if (JS_IsObject(s.extensions) && from && JS_IsObject(from->module_object)) {
+    Value require = take(ctx, JS_GetPropertyStr(ctx, from->module_object, "require"));
+    Value original = take(ctx, JS_GetPropertyStr(ctx, s.default_handlers, "require"));
+    if (!JS_StrictEq(ctx, require.v, original.v)) return JS_Call(ctx, require.v, from->module_object, argc, argv);
+  }
+  return require_through_load(ctx, from, argc, argv);
 }
 
 // require.resolve's `paths`: folders inside the app's folder, as module names.
@@ -158,6 +203,11 @@ JSValue js_lazy_paths(JSContext* ctx, JSValueConst this_value, int argc, JSValue
   if (magic) return become_data(ctx, this_value, "paths", JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
   ModulesState& s = modules_of(ctx);
   JSValue filename = JS_GetPropertyStr(ctx, this_value, "filename");
+  // A module made by `new Module()` has no file, and no paths until given some.
+  if (!JS_IsString(filename)) {
+    JS_FreeValue(ctx, filename);
+    return JS_UNDEFINED;
+  }
   std::string path = to_text_or_empty(ctx, filename);
   JS_FreeValue(ctx, filename);
   std::optional<std::string> name = module_name_of_path(s.source, path);
@@ -187,6 +237,17 @@ JSValue js_lazy_resolve(JSContext* ctx, JSValueConst this_value, int argc, JSVal
   return become_data(ctx, this_value, "resolve", resolve);
 }
 
+// require.extensions on first read: Module._extensions, from the `module`
+// built-in, which loading makes the loader consult its handlers.
+JSValue js_lazy_extensions(JSContext* ctx, JSValueConst this_value, int argc, JSValueConst* argv, int magic) {
+  if (!JS_IsObject(this_value)) return JS_UNDEFINED;
+  if (magic) return become_data(ctx, this_value, "extensions", JS_DupValue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED));
+  JSValue loaded = require_builtin(ctx, "module");
+  if (JS_IsException(loaded)) return loaded;
+  JS_FreeValue(ctx, loaded);
+  return become_data(ctx, this_value, "extensions", JS_DupValue(ctx, modules_of(ctx).extensions));
+}
+
 // The own properties of a module object, in the order new_module_object gives them.
 constexpr const char* kModuleKeys[] = {"id", "path", "exports", "filename", "loaded", "children", "parent"};
 constexpr size_t kPathKey = 1, kExportsKey = 2, kFilenameKey = 3, kLoadedKey = 4, kChildrenKey = 5;
@@ -199,7 +260,7 @@ JSValue js_module_require(JSContext* ctx, JSValueConst this_value, int argc, JSV
   JS_FreeValue(ctx, filename);
   std::optional<std::string> name = module_name_of_path(s.source, path);
   auto found = name ? s.records.find(*name) : s.records.end();
-  return require_from(ctx, found == s.records.end() ? nullptr : found->second.get(), argc, argv);
+  return require_through_load(ctx, found == s.records.end() ? nullptr : found->second.get(), argc, argv);
 }
 
 // Accessors that turn into data on first use (magic 0 reads, 1 assigns), as
@@ -312,8 +373,65 @@ JSValue compile_common_js(JSContext* ctx, ModuleRecord& m) {
   return JS_Eval(ctx, block, kOpeningLength + size + 2, m.file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
 }
 
+// The extension whose handler loads the file `path`, as Node picks it: the
+// longest one of the file's name with a handler (".test.js" before ".js"),
+// else ".js". A leading dot starts no extension.
+std::string handler_extension(JSContext* ctx, JSValueConst extensions, const std::string& path) {
+  size_t slash = path.find_last_of(backslash_separates() ? "/\\" : "/");
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (size_t dot = base.find('.', 1); dot != std::string::npos; dot = base.find('.', dot + 1)) {
+    std::string ext = base.substr(dot);
+    JSValue handler = JS_GetPropertyStr(ctx, extensions, ext.c_str());
+    if (JS_IsException(handler)) throw ScriptException();
+    bool found = JS_ToBool(ctx, handler) > 0;
+    JS_FreeValue(ctx, handler);
+    if (found) return ext;
+  }
+  return ".js";
+}
+
+// The handler a script put in Module._extensions for the module's file, or
+// undefined while the runtime's own loading stands (no `module` built-in yet,
+// or the handler there is the one it started with).
+JSValue custom_handler(JSContext* ctx, const ModuleRecord& m) {
+  ModulesState& s = modules_of(ctx);
+  if (!JS_IsObject(s.extensions)) return JS_UNDEFINED;
+  std::string ext = handler_extension(ctx, s.extensions, m.path);
+  Value handler = take(ctx, JS_GetPropertyStr(ctx, s.extensions, ext.c_str()));
+  Value original = take(ctx, JS_GetPropertyStr(ctx, s.default_handlers, ext.c_str()));
+  if (JS_IsUndefined(handler.v) || JS_StrictEq(ctx, handler.v, original.v)) return JS_UNDEFINED;
+  return handler.release();
+}
+
+// Whether a handler a script gave loads the module, even one that reads as an
+// ES module: such handlers compile other languages (or newer syntax) into
+// CommonJS. Files that are ES modules by name or package.json stay so, as in Node.
+bool hook_loads(JSContext* ctx, const ModuleRecord& m) {
+  ModulesState& s = modules_of(ctx);
+  if (!JS_IsObject(s.extensions)) return false;
+  if (m.es_module && module_format(s.files, m.name) == ModuleFormat::EsModule) return false;
+  JSValue handler = custom_handler(ctx, m);
+  bool found = !JS_IsUndefined(handler);
+  JS_FreeValue(ctx, handler);
+  return found;
+}
+
 JSValue require_module(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
-  return m.es_module ? require_es_module(ctx, m) : run_common_js(ctx, m, parent);
+  return m.es_module && !hook_loads(ctx, m) ? require_es_module(ctx, m) : run_common_js(ctx, m, parent);
+}
+
+// What requires as the module in the file `path` (named `name`) would: that
+// module when the run has it, else a record made for the purpose.
+ModuleRecord& requirer_named(ModulesState& s, const std::string& name, const std::string& path) {
+  if (ModuleRecord* m = find_module(s, name)) return *m;
+  std::unique_ptr<ModuleRecord>& requirer = s.requirers[name];
+  if (!requirer) {
+    requirer = std::make_unique<ModuleRecord>();
+    requirer->name = name;
+    requirer->path = requirer->file_name = path;
+    requirer->state = ModuleRecord::State::Loaded;
+  }
+  return *requirer;
 }
 
 }  // namespace
@@ -322,15 +440,7 @@ JSValue require_for_path(JSContext* ctx, const std::string& path) {
   ModulesState& s = modules_of(ctx);
   std::optional<std::string> name = module_name_of_path(s.source, path);
   if (!name) return JS_NULL;
-  if (ModuleRecord* m = find_module(s, *name)) return make_require(ctx, *m);
-  std::unique_ptr<ModuleRecord>& requirer = s.requirers[*name];
-  if (!requirer) {
-    requirer = std::make_unique<ModuleRecord>();
-    requirer->name = *name;
-    requirer->path = requirer->file_name = path;
-    requirer->state = ModuleRecord::State::Loaded;
-  }
-  return make_require(ctx, *requirer);
+  return make_require(ctx, requirer_named(s, *name, path));
 }
 
 void install_common_js(JSContext* ctx, ModulesState& s) {
@@ -352,10 +462,44 @@ void install_common_js(JSContext* ctx, ModulesState& s) {
   static const JSCFunctionListEntry kRequireShared[] = {
       accessor_entry("resolve", lazy_get<js_lazy_resolve>, lazy_set<js_lazy_resolve>, 0,
                      JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
+      accessor_entry("extensions", lazy_get<js_lazy_extensions>, lazy_set<js_lazy_extensions>, 0,
+                     JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE),
   };
   set_function_list(ctx, s.require_prototype, kRequireShared);
   JS_DefinePropertyValueStr(ctx, s.require_prototype, "cache", JS_DupValue(ctx, s.require_cache), JS_PROP_C_W_E);
   JS_DefinePropertyValueStr(ctx, s.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
+}
+
+JSValue compile_module_wrapper(JSContext* ctx, std::string_view content, const std::string& filename) {
+  ModulesState& s = modules_of(ctx);
+  std::string text;
+  text.reserve(kOpeningLength + content.size() + 2);
+  text += kCommonJsOpening;
+  size_t start = text.size();
+  text += content;
+  if (content.starts_with("#!")) text[start] = text[start + 1] = '/';
+  text += "\n}";
+  // A module of the run keeps its name in stack traces.
+  std::optional<std::string> name = module_name_of_path(s.source, filename);
+  auto found = name ? s.records.find(*name) : s.records.end();
+  const std::string& file_name = found != s.records.end() ? found->second->file_name : filename;
+  return JS_Eval(ctx, text.c_str(), text.size(), file_name.c_str(), JS_EVAL_TYPE_GLOBAL);
+}
+
+JSValue require_without_hooks(JSContext* ctx, const std::string& path, JSValueConst id) {
+  ModulesState& s = modules_of(ctx);
+  std::optional<std::string> name = module_name_of_path(s.source, path);
+  if (!name) return JS_NULL;
+  return require_resolved(ctx, &requirer_named(s, *name, path), 1, &id);
+}
+
+void enable_require_hooks(JSContext* ctx, JSValueConst module_class, JSValueConst extensions, JSValueConst defaults) {
+  ModulesState& s = modules_of(ctx);
+  for (auto [slot, value] : {std::pair{&s.extensions, extensions}, std::pair{&s.default_handlers, defaults},
+                             std::pair{&s.module_class, module_class}}) {
+    JS_FreeValue(ctx, *slot);
+    *slot = JS_DupValue(ctx, value);
+  }
 }
 
 JSValue module_exports(JSContext* ctx, const ModuleRecord& m) {
@@ -401,7 +545,17 @@ JSValue run_common_js(JSContext* ctx, ModuleRecord& m, ModuleRecord* parent) {
   m.state = ModuleRecord::State::Loading;
 
   JSValue result = JS_EXCEPTION;
-  if (m.format == ModuleFormat::Json) {
+  JSValue handler = hook_loads(ctx, m) ? custom_handler(ctx, m) : JS_UNDEFINED;
+  if (!JS_IsUndefined(handler)) {
+    // The handler reads the file itself, and compiles through module._compile.
+    release_source(m);
+    release_bytecode(m);
+    JSValue filename = JS_NewStringLen(ctx, m.path.data(), m.path.size());
+    JSValueConst args[] = {module, filename};
+    result = JS_IsException(filename) ? filename : JS_Call(ctx, handler, s.extensions, 2, args);
+    JS_FreeValue(ctx, filename);
+    JS_FreeValue(ctx, handler);
+  } else if (m.format == ModuleFormat::Json) {
     JSValue value = parse_json(ctx, m);
     if (!JS_IsException(value)) {
       JS_DefinePropertyValue(ctx, module, s.module_keys[kExportsKey], value, JS_PROP_C_W_E);

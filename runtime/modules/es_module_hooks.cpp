@@ -61,10 +61,42 @@ std::string file_url(std::string path) {
   return out;
 }
 
+// import.meta.resolve(specifier), for the module whose file name is data[0]:
+// the URL an import of `specifier` would load, as Node 20 gives it: paths and
+// URLs joined to the module's URL without looking for the file, built-ins as
+// "node:fs", packages as their file's URL (or Node's error).
+JSValue js_import_meta_resolve(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValue* data) {
+  ModulesState& s = modules_of(ctx);
+  std::string specifier = to_text(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
+  auto found = s.records_by_file.find(to_text(ctx, data[0]));
+  if (found == s.records_by_file.end()) return JS_ThrowReferenceError(ctx, "unknown module");
+  ModuleRecord* m = found->second;
+  if (specifier.starts_with("node:")) return JS_NewStringLen(ctx, specifier.data(), specifier.size());
+  const bool path_like = specifier.starts_with("/") || specifier.starts_with("./") || specifier.starts_with("../") ||
+                         specifier == "." || specifier == "..";
+  if (path_like || specifier.find(':') != std::string::npos) {
+    Value url_module = take(ctx, require_builtin(ctx, "url"));
+    Value url_class = take(ctx, JS_GetPropertyStr(ctx, url_module.v, "URL"));
+    Value args[] = {take(ctx, JS_NewStringLen(ctx, specifier.data(), specifier.size())),
+                    take(ctx, JS_NewString(ctx, file_url(m->path).c_str()))};
+    JSValueConst values[] = {args[0].v, args[1].v};
+    Value url = take(ctx, JS_CallConstructor(ctx, url_class.v, 2, values));
+    return JS_GetPropertyStr(ctx, url.v, "href");
+  }
+  std::optional<Target> target = look_up(ctx, specifier, m, ResolveMode::Import);
+  if (!target) return JS_EXCEPTION;
+  if (!target->module) return JS_NewString(ctx, ("node:" + target->builtin).c_str());
+  return JS_NewString(ctx, file_url(target->module->path).c_str());
+}
+
 void set_import_meta(JSContext* ctx, ModuleRecord& m, JSModuleDef* def) {
   ModulesState& s = modules_of(ctx);
   JSValue meta = JS_GetImportMeta(ctx, def);
   if (JS_IsException(meta)) return;
+  JSValue file_name = JS_NewStringLen(ctx, m.file_name.data(), m.file_name.size());
+  JSValue resolve = JS_NewCFunctionData(ctx, guarded_data<js_import_meta_resolve>, 1, 0, 1, &file_name);
+  JS_FreeValue(ctx, file_name);
+  JS_DefinePropertyValueStr(ctx, meta, "resolve", resolve, JS_PROP_C_W_E);
   set_string(ctx, meta, "url", file_url(m.path));
   set_string(ctx, meta, "filename", m.path);
   set_string(ctx, meta, "dirname", path_folder(m.path));

@@ -55,7 +55,7 @@ void free_modules(Runtime& r) {
     JS_DefinePropertyValueStr(ctx, s.require_prototype, "main", JS_UNDEFINED, JS_PROP_C_W_E);
   for (JSAtom atom : s.module_keys) JS_FreeAtom(ctx, atom);
   s.module_keys.clear();
-  for (JSValue* v : {&s.module_prototype, &s.require_prototype}) {
+  for (JSValue* v : {&s.module_prototype, &s.require_prototype, &s.extensions, &s.default_handlers, &s.module_class}) {
     JS_FreeValue(ctx, *v);
     *v = JS_UNDEFINED;
   }

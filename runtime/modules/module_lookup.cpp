@@ -1,5 +1,8 @@
 #include "modules/module_lookup.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "builtins/builtins.h"
 #include "engine/js_value.h"
 #include "host/host_system.h"
@@ -19,6 +22,48 @@ JSValue throw_not_found(JSContext* ctx, const ResolveFailure& failure, const std
   return throw_error(ctx, error.message, error.code, error.type_error ? ErrorKind::TypeError : ErrorKind::Error);
 }
 
+// The extensions scripts gave handlers for in Module._extensions, besides the
+// two every lookup tries, in the order they were added.
+std::vector<std::string> handled_extensions(JSContext* ctx, JSValueConst extensions) {
+  std::vector<std::string> out;
+  JSPropertyEnum* properties = nullptr;
+  uint32_t count = 0;
+  if (JS_GetOwnPropertyNames(ctx, &properties, &count, extensions, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0)
+    throw ScriptException();
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = JS_AtomToCString(ctx, properties[i].atom);
+    if (name && std::strcmp(name, ".js") != 0 && std::strcmp(name, ".json") != 0) out.emplace_back(name);
+    JS_FreeCString(ctx, name);
+    JS_FreeAtom(ctx, properties[i].atom);
+  }
+  js_free(ctx, properties);
+  return out;
+}
+
+// The path a "file:" URL names, for import(): "file:///app/x%20y.mjs" is
+// "/app/x y.mjs" ("C:/app/x.mjs" on Windows); nullopt when it names a host.
+std::optional<std::string> file_url_path(std::string_view url) {
+  url.remove_prefix(5);
+  if (!url.starts_with("//")) return std::nullopt;
+  url.remove_prefix(2);
+  if (url.starts_with("localhost/")) url.remove_prefix(9);
+  if (!url.starts_with('/')) return std::nullopt;
+  size_t end = url.find_first_of("?#");
+  url = url.substr(0, end);
+  if (backslash_separates() && url.size() >= 3 && url[2] == ':') url.remove_prefix(1);
+  std::string path;
+  for (size_t i = 0; i < url.size(); ++i) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); };
+    if (url[i] == '%' && i + 2 < url.size() && hex(url[i + 1]) && hex(url[i + 2])) {
+      path += static_cast<char>(std::stoi(std::string(url.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      path += url[i];
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 std::optional<Target> look_up(JSContext* ctx, const std::string& specifier, const ModuleRecord* from,
@@ -32,10 +77,13 @@ std::optional<Target> look_up(JSContext* ctx, const std::string& specifier, cons
     JS_FreeValue(ctx, require_script_builtin(ctx, *builtin));
     return std::nullopt;
   }
+  if (JS_IsObject(s.extensions)) s.files.more_extensions = handled_extensions(ctx, s.extensions);
   std::string asked = specifier;
+  std::optional<std::string> url_path;
+  if (mode == ResolveMode::Import && specifier.starts_with("file:")) url_path = file_url_path(specifier);
   bool outside = false;
-  if (is_absolute_path(specifier)) {
-    std::optional<std::string> name = module_name_of_path(s.source, specifier);
+  if (url_path || is_absolute_path(specifier)) {
+    std::optional<std::string> name = module_name_of_path(s.source, url_path ? *url_path : specifier);
     if (name) asked = *name;
     else outside = true;
   }

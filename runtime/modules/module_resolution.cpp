@@ -94,12 +94,18 @@ struct Lookup {
     if (view.is_file(x)) return x;
     for (const char* ext : {".js", ".json"})
       if (view.is_file(x + ext)) return x + ext;
+    for (const std::string& ext : view.more_extensions)
+      if (view.is_file(x + ext)) return x + ext;
     return std::nullopt;
   }
 
   std::optional<std::string> as_index(const std::string& x) {
     for (const char* name : {"index.js", "index.json"}) {
       std::string path = child(x, name);
+      if (view.is_file(path)) return path;
+    }
+    for (const std::string& ext : view.more_extensions) {
+      std::string path = child(x, "index" + ext);
       if (view.is_file(path)) return path;
     }
     return std::nullopt;

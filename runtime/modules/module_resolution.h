@@ -24,6 +24,8 @@ struct FileView {
   std::function<bool(std::string_view name)> is_builtin;
   // "\" separates too (Windows).
   bool backslash_separates = false;
+  // Extensions tried after ".js" and ".json": those scripts gave a handler in Module._extensions.
+  std::vector<std::string> more_extensions;
 };
 
 // Why a specifier names no file: the facts, which the loader words as Node

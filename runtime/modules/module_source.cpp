@@ -60,12 +60,19 @@ SourceText ask_provider(const ModuleSource& source, std::string_view name) {
   return ask_entry(source, asked);
 }
 
+const std::vector<std::string>& packed_files(const ModuleSource& source);
+
 // The archive's name for the module file `name`: ".js" modules are packed
-// without their extension; empty for a name no module has.
-std::string_view archive_name(std::string_view name) {
+// without their extension; empty for a name no module has. A file with
+// another extension, which a require hook may load, is one when the pack
+// lists it: its archive name may otherwise be a ".js" module's.
+std::string_view archive_name(const ModuleSource& source, std::string_view name) {
   if (name.ends_with(".js")) return name.substr(0, name.size() - 3);
   if (name.ends_with(".json") || name.ends_with(".cjs") || name.ends_with(".mjs")) return name;
-  return {};
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot <= name.rfind('/') + 1) return {};
+  const std::vector<std::string>& listed = packed_files(source);
+  return std::find(listed.begin(), listed.end(), name) != listed.end() ? name : std::string_view();
 }
 
 std::string with_separator(std::string folder) {
@@ -190,7 +197,7 @@ std::string main_looked_for(const ModuleSource& source, const std::string& main_
 
 SourceText read_module(const ModuleSource& source, const std::string& name) {
   if (!source.packed) return read_file(module_script_path(source, name));
-  std::string_view archived = archive_name(name);
+  std::string_view archived = archive_name(source, name);
   if (archived.empty()) return {};
   return ask_provider(source, archived);
 }
@@ -275,7 +282,7 @@ std::optional<std::string> packed_name_of(const std::string& absolute_path) {
   return name;
 }
 
-const std::vector<std::string>& packed_files(ModuleSource& source) {
+const std::vector<std::string>& packed_files(const ModuleSource& source) {
   if (source.files_listed) return source.packed_files;
   source.files_listed = true;
   char* block = source.provider(source.user, kFileListName);

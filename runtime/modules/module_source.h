@@ -27,9 +27,9 @@ struct ModuleSource {
   std::string folder;  // loose: the main script's folder as given ("" for the current one)
   std::string app_folder;  // the app's folder as scripts see it, ending with a separator
   // packed: the names of the packed files ("/lib/util.js"), read on first need;
-  // empty when the pack lists none.
-  bool files_listed = false;
-  std::vector<std::string> packed_files;
+  // empty when the pack lists none. A cache, filled by readers too.
+  mutable bool files_listed = false;
+  mutable std::vector<std::string> packed_files;
   // packed: whether the pack holds bytecode made by this build, learnt from
   // its marker on first need.
   enum class Bytecode { Unknown, None, Usable } bytecode = Bytecode::Unknown;
@@ -57,8 +57,10 @@ struct SourceText {
 };
 
 // The file `name` ("/lib/util.js"). When packed, ".js" modules are named
-// without their extension and ".json", ".cjs", ".mjs" files with it; other
-// names are no module's.
+// without their extension, ".json", ".cjs" and ".mjs" files with it, and a
+// file with another extension (for a require hook) is found when the pack
+// lists it under that name (an asset): "/x.config" may also be the module
+// "/x.config.js", which is packed so.
 SourceText read_module(const ModuleSource& source, const std::string& name);
 
 // The entry holding the precompiled bytecode of the ".js" module `name`, as

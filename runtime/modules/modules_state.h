@@ -67,6 +67,14 @@ struct ModulesState {
   JSValue require_prototype = JS_UNDEFINED;
   std::unordered_map<const void*, std::string> require_owners;  // require function -> module name
   std::string main_name;
+  // Module._extensions and the handlers the `module` built-in put there first,
+  // by extension: set when that built-in loads. Until then no script can have
+  // added a handler, and loading asks nothing of them.
+  // The Module class, once loaded, and the handlers and functions it started
+  // with ("_load", "require" besides the extensions').
+  JSValue module_class = JS_UNDEFINED;
+  JSValue extensions = JS_UNDEFINED;
+  JSValue default_handlers = JS_UNDEFINED;
   // CommonJS modules running because an ES module graph imported them, innermost last.
   std::vector<ModuleRecord*> running_facades;
 };

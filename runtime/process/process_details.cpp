@@ -149,6 +149,7 @@ void install_process_details(Runtime& r, JSValueConst process) {
     check(JS_DefinePropertyValueStr(ctx, process, "release", release.release(), JS_PROP_C_W_E));
     check(JS_DefinePropertyValueStr(ctx, process, "emitWarning",
                                     delegate(ctx, "internal/process/warning", "emitWarning", 1), JS_PROP_C_W_E));
+    define_getter(ctx, process, "config", "internal/process/config", "config");
     define_getter(ctx, process, "stdin", "internal/process/stdio", "stdin");
     define_getter(ctx, process, "stdout", "internal/process/stdio", "stdout");
     define_getter(ctx, process, "stderr", "internal/process/stdio", "stderr");

@@ -7,6 +7,7 @@
 
 #include "core/runtime.h"
 #include "engine/js_value.h"
+#include "loop/active_resources.h"
 #include "loop/signal_events.h"
 
 namespace norv {
@@ -113,7 +114,17 @@ JSValue js_kill(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return JS_TRUE;
 }
 
+JSValue js_get_active_resources_info(JSContext* ctx, JSValueConst, int, JSValueConst*) {
+  Value list = take(ctx, JS_NewArray(ctx));
+  uint32_t index = 0;
+  for (const std::string& name : active_resources(runtime_of(ctx)))
+    check(JS_DefinePropertyValueUint32(ctx, list.v, index++, JS_NewStringLen(ctx, name.data(), name.size()),
+                                       JS_PROP_C_W_E));
+  return list.release();
+}
+
 const JSCFunctionListEntry kProcessFunctions[] = {
+    function_entry("getActiveResourcesInfo", 0, guarded<js_get_active_resources_info>),
     function_entry("uptime", 0, guarded<js_uptime>),
     function_entry("kill", 2, guarded<js_kill>),
 };

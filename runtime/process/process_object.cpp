@@ -15,6 +15,7 @@
 #include "own_path.h"
 #include "process/process_details.h"
 #include "process/process_events.h"
+#include "process/process_ids.h"
 #include "process/process_info.h"
 #include "process/process_state.h"
 
@@ -117,6 +118,8 @@ void build_process(Runtime& r) {
   push(r.process->main_path);
   for (const std::string& arg : script_arguments(os_command_line(), r.modules->source.packed)) push(arg);
   define(ctx, process.v, "argv", argv.release());
+  // Options of the runtime itself: norv takes none on its command line.
+  define(ctx, process.v, "execArgv", take(ctx, JS_NewArray(ctx)).release());
 
   // Enumerable, as they were when set one by one.
   static const JSCFunctionListEntry kProperties[] = {
@@ -130,6 +133,7 @@ void build_process(Runtime& r) {
   install_process_details(r, process.v);
   install_process_events(r, process.v);
   install_process_info(r, process.v);
+  install_process_ids(r, process.v);
   r.process->object = process.release();
 }
 

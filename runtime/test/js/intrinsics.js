@@ -38,3 +38,12 @@ for (const name of names) {
      name + ' is a plain global once read');
 }
 eq(Object.keys(globalThis).filter((k) => names.includes(k)).length, 0, 'none is enumerable');
+
+// Symbol.dispose and Symbol.asyncDispose, as Node 20 adds them.
+for (const name of ['dispose', 'asyncDispose']) {
+  const symbol = Symbol[name];
+  eq(String(symbol), `Symbol(nodejs.${name})`, `Symbol.${name}`);
+  eq(Symbol[name], symbol, `Symbol.${name} stays the same`);
+  const d = Object.getOwnPropertyDescriptor(Symbol, name);
+  eq([d.writable, d.enumerable, d.configurable].join(), 'false,false,false', `Symbol.${name} is fixed`);
+}

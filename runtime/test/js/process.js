@@ -105,3 +105,33 @@ warnings.push('sync');
 setImmediate(() => eq(warnings.join(), 'sync,Warning/plain/undefined,DeprecationWarning/old/DEP0999,' +
   'CustomWarning/typed/C1,RangeError/an error/undefined', 'warning events'));
 throws(() => process.emitWarning(1), { code: 'ERR_INVALID_ARG_TYPE' }, 'a warning is a string or an Error');
+
+eq(Array.isArray(process.execArgv) && process.execArgv.length, 0, 'process.execArgv: no options');
+eq(typeof process.config.variables.napi_build_version, 'string', 'process.config.variables');
+eq(process.config.target_defaults.default_configuration, 'Release', 'process.config.target_defaults');
+eq(Object.isFrozen(process.config) && Object.isFrozen(process.config.variables), true, 'process.config is frozen');
+for (const name of ['getuid', 'geteuid', 'getgid', 'getegid']) {
+  eq(typeof process[name], process.platform === 'win32' ? 'undefined' : 'function', `process.${name}`);
+  if (process[name]) eq(Number.isInteger(process[name]()) && process[name]() >= 0, true, `process.${name}()`);
+}
+if (process.getuid) eq(process.getuid(), require('os').userInfo().uid, 'getuid is the user\'s');
+
+// What keeps the loop going, named as Node names it.
+{
+  const active = () => process.getActiveResourcesInfo().filter((name) => name !== 'TTYWrap' && name !== 'PipeWrap');
+  const before = active();
+  const timer = setTimeout(() => {}, 1000);
+  const unreferenced = setTimeout(() => {}, 1000);
+  unreferenced.unref();
+  const immediate = setImmediate(() => {});
+  require('fs').stat(require('os').tmpdir(), () => {});
+  const after = active();
+  const added = (name) => after.filter((n) => n === name).length - before.filter((n) => n === name).length;
+  eq(['FSReqCallback', 'Timeout', 'Immediate'].map(added).join(), '1,1,1',
+     'getActiveResourcesInfo: the request, the referenced timer, the immediate');
+  eq(after.indexOf('FSReqCallback') < after.indexOf('Timeout') && after.indexOf('Timeout') < after.indexOf('Immediate'),
+     true, 'requests first, then timers, then immediates');
+  clearTimeout(timer);
+  clearTimeout(unreferenced);
+  clearImmediate(immediate);
+}

@@ -105,3 +105,30 @@ for (const bad of [() => util.promisify(1), () => util.callbackify('x'), () => u
   cbNull((err) => console.log('falsy', err.code, err.message, err.reason));
   cbErr((err) => console.log('rejected', err.message));
 })();
+
+// libuv's error names and messages, as Node gives them.
+const errorMap = util.getSystemErrorMap();
+for (const name of ['ENOENT', 'EACCES', 'EEXIST', 'EPIPE', 'EOF', 'ECONNREFUSED', 'EAI_NONAME']) {
+  const errno = [...errorMap].find(([, [n]]) => n === name)[0];
+  eq(util.getSystemErrorName(errno), name, `getSystemErrorName(${name})`);
+  eq(errorMap.get(errno)[1], {
+    ENOENT: 'no such file or directory', EACCES: 'permission denied', EEXIST: 'file already exists',
+    EPIPE: 'broken pipe', EOF: 'end of file', ECONNREFUSED: 'connection refused',
+    EAI_NONAME: 'unknown node or service',
+  }[name], `its message (${name})`);
+}
+eq(util.getSystemErrorName(-99999), 'Unknown system error -99999', 'an unknown error number');
+eq(errorMap === util.getSystemErrorMap(), false, 'a new map each time');
+for (const bad of [0, 1, -1.5, NaN, -Infinity, 2 ** 60 * -1]) {
+  try {
+    util.getSystemErrorName(bad);
+    console.log('FAIL no error for', bad);
+  } catch (err) {
+    console.log('getSystemErrorName', bad, err.code, err.message);
+  }
+}
+try {
+  util.getSystemErrorName('-2');
+} catch (err) {
+  console.log('getSystemErrorName string', err.code, err.message);
+}
