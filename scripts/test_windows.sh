@@ -437,10 +437,12 @@ test_loader_alone() {
 
 # The size limits of the 32-bit files (other targets only for the record): the loader
 # heads every packed executable, and the runtime ships with every app (alone, or
-# inside the one-file loader).
+# inside the one-file loader). The runtime's limit moved from 1,500,000 when it
+# took in the rest of Node's modules (vm, v8, module's hooks, perf_hooks'
+# timeline and histograms: 46 KB of the i686 DLL).
 test_sizes() {
   local f size limit
-  for f in norv_loader.exe:250000 norvrt.dll:1500000 norv_loader_static.exe:1700000; do
+  for f in norv_loader.exe:250000 norvrt.dll:1600000 norv_loader_static.exe:1700000; do
     size="$(stat -c %s "$bin/${f%%:*}")"
     limit="${f##*:}"
     echo "  ${f%%:*}: $size bytes (limit $limit)"
