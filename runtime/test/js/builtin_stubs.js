@@ -50,3 +50,28 @@ if (!isNode) {
     console.log(`ok ${what}`);
   }
 }
+
+// punycode is the npm package Node builds in.
+const punycode = require('punycode');
+eq(punycode.encode('mañana'), 'maana-pta', 'punycode.encode');
+eq(punycode.toASCII('mañana.com'), 'xn--maana-pta.com', 'punycode.toASCII');
+eq(punycode.toUnicode('xn--ls8h.la'), '💩.la', 'punycode.toUnicode');
+eq(JSON.stringify(punycode.ucs2.decode('𝌆')), '[119558]', 'punycode.ucs2');
+
+// cluster: always the primary.
+const cluster = require('cluster');
+eq(`${cluster.isPrimary} ${cluster.isMaster} ${cluster.isWorker}`, 'true true false', 'cluster roles');
+eq(Object.keys(cluster.workers).length, 0, 'no workers');
+cluster.setupPrimary({ exec: 'worker.js' });
+eq(cluster.settings.exec, 'worker.js', 'setupPrimary keeps its settings');
+cluster.disconnect(() => console.log('disconnected'));
+if (!isNode) {
+  try {
+    cluster.fork();
+    eq('forked', 'threw', 'cluster.fork()');
+  } catch (err) {
+    eq(err.code, 'ERR_METHOD_NOT_IMPLEMENTED', 'cluster.fork()');
+  }
+} else {
+  console.log('ok cluster.fork()');
+}
