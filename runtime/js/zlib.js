@@ -171,155 +171,230 @@ function bufferAsync(mode, buffer, opts, callback) {
   });
 }
 
-let Transform;
-const classes = {};
+const kFlushFlag = Symbol('kFlushFlag');
+const kError = Symbol('kError');
 
-// The stream classes, made on first use so that loading zlib does not load stream.
-function streamClass(name) {
-  if (classes[name]) return classes[name];
-  if (!Transform) Transform = require('stream').Transform;
-
-  class Zlib extends Transform {
-    constructor(opts, mode) {
-      const s = settings(opts, mode);
-      super({ autoDestroy: true, ...(opts || {}) });
-      this._mode = mode;
-      this._settings = s;
-      this._handle = newHandle(mode, s);
-      this._defaultFlushFlag = s.flush;
-      this._finishFlushFlag = s.finishFlush;
-      this._chunkSize = s.chunkSize;
-      this._outputLength = 0;
-      this.bytesWritten = 0;
-    }
-
-    get _closed() {
-      return this._handle === null;
-    }
-
-    _processChunk(chunk, flush, callback) {
-      // After the caller's turn, as Node's thread pool answers.
-      setImmediate(() => {
-        if (this._handle === null) {
-          callback();
-          return;
-        }
-        const result = runZlib(this._handle, chunk, flush, isInflating(this._mode) && flush === Z_FINISH);
-        if (result.error) {
-          this._close();
-          callback(result.error);
-          return;
-        }
-        this.bytesWritten += chunk.length;
-        const out = result.output;
-        this._outputLength += out.length;
-        if (this._outputLength > this._settings.maxOutputLength) {
-          this._close();
-          callback(tooLarge(this._settings.maxOutputLength));
-          return;
-        }
-        for (let at = 0; at < out.length; at += this._chunkSize) {
-          this.push(out.subarray(at, Math.min(at + this._chunkSize, out.length)));
-        }
-        callback();
-      });
-    }
-
-    _transform(chunk, encoding, callback) {
-      const input = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : bytesOf(chunk);
-      this._processChunk(input, this._defaultFlushFlag, callback);
-    }
-
-    _flush(callback) {
-      this._processChunk(kEmpty, this._finishFlushFlag, (error) => {
-        this._close();
-        callback(error);
-      });
-    }
-
-    _destroy(error, callback) {
-      this._close();
-      callback(error);
-    }
-
-    _close() {
-      if (this._handle === null) return;
-      binding.zlibClose(this._handle);
-      this._handle = null;
-    }
-
-    close(callback) {
-      if (callback) setImmediate(callback);
-      this.destroy();
-    }
-
-    reset() {
-      if (this._handle !== null) binding.zlibReset(this._handle);
-    }
-
-    // flush([kind], callback): output so far, with `kind` (Z_FULL_FLUSH by default).
-    flush(kind, callback) {
-      if (typeof kind === 'function' || kind === undefined) {
-        callback = kind;
-        kind = constants.Z_FULL_FLUSH;
-      }
-      if (this.writableFinished || this._handle === null) {
-        if (callback) setImmediate(callback);
-        return;
-      }
-      const saved = this._defaultFlushFlag;
-      this._defaultFlushFlag = kind;
-      this.write(kEmpty, () => {
-        this._defaultFlushFlag = saved;
-        if (callback) callback();
-      });
-    }
-
-    params(level, strategy, callback) {
-      rangeOrDefault(level, 'level', -1, 9, -1);
-      rangeOrDefault(strategy, 'strategy', 0, 4, 0);
-      this.flush(constants.Z_SYNC_FLUSH, () => {
-        if (this._handle !== null) binding.zlibParams(this._handle, level, strategy);
-        if (callback) callback();
-      });
-    }
+// The native stream behind a zlib object, as Node's `_handle`: packages such
+// as minizlib call close() on it and replace it around _processChunk.
+class ZlibHandle {
+  constructor(native) {
+    this.native = native;
   }
 
-  const modes = { Deflate: DEFLATE, Inflate: INFLATE, Gzip: GZIP, Gunzip: GUNZIP, DeflateRaw: DEFLATERAW,
-    InflateRaw: INFLATERAW, Unzip: UNZIP };
-  for (const [className, mode] of Object.entries(modes)) {
-    const Class = { [className]: class extends Zlib {
-      constructor(opts) {
-        super(opts, mode);
-      }
-    } }[className];
-    classes[className] = Class;
-    // `instanceof zlib.Gzip` holds for what the exported function made.
-    exportedConstructors[className].prototype = Class.prototype;
+  close() {
+    binding.zlibClose(this.native);
   }
-  return classes[name];
+
+  reset() {
+    binding.zlibReset(this.native);
+  }
+
+  params(level, strategy) {
+    binding.zlibParams(this.native, level, strategy);
+  }
 }
 
-// The exported constructors work with and without `new`, as Node's do.
-function constructor(name) {
-  const fn = {
+function closeHandle(engine) {
+  if (!engine._handle) return;
+  engine._handle.close();
+  engine._handle = null;
+}
+
+function zlibAssert(value) {
+  if (!value) require('assert')(value, 'zlib binding closed');
+}
+
+// Node's stream classes are plain functions callable without `new`, so that
+// `zlib.Gzip()`, `class X extends zlib.Gzip` and util.inherits all work. The
+// stream module is loaded, and the prototypes linked to Transform, on first use.
+const zlibPrototype = {};
+let Transform;
+
+function linkStream() {
+  if (Transform) return;
+  Transform = require('stream').Transform;
+  Object.setPrototypeOf(zlibPrototype, Transform.prototype);
+}
+
+function initZlib(self, opts, mode) {
+  linkStream();
+  const s = settings(opts, mode);
+  Transform.call(self, { autoDestroy: true, ...(opts || {}) });
+  self._mode = mode;
+  self._settings = s;
+  self._hadError = false;
+  self._handle = new ZlibHandle(newHandle(mode, s));
+  self._defaultFlushFlag = s.flush;
+  self._finishFlushFlag = s.finishFlush;
+  self._defaultFullFlushFlag = constants.Z_FULL_FLUSH;
+  self._chunkSize = s.chunkSize;
+  self._maxOutputLength = s.maxOutputLength;
+  self._level = s.level;
+  self._strategy = s.strategy;
+  self._outputLength = 0;
+  self.bytesWritten = 0;
+}
+
+Object.defineProperty(zlibPrototype, '_closed', {
+  configurable: true,
+  enumerable: true,
+  get() {
+    return !this._handle;
+  },
+});
+
+// _processChunk(chunk, flush, callback) runs on the loop; without a callback
+// it runs now and returns the output, as minizlib relies on.
+zlibPrototype._processChunk = function _processChunk(chunk, flushFlag, cb) {
+  if (typeof cb === 'function') processChunk(this, chunk, flushFlag, cb);
+  else return processChunkSync(this, chunk, flushFlag);
+};
+
+function splitOutput(self, out) {
+  const pieces = [];
+  for (let at = 0; at < out.length; at += self._chunkSize) {
+    pieces.push(out.subarray(at, Math.min(at + self._chunkSize, out.length)));
+  }
+  return pieces;
+}
+
+function processChunkSync(self, chunk, flushFlag) {
+  let error;
+  self.on('error', function onError(er) {
+    error = er;
+  });
+  const handle = self._handle;
+  const result = runZlib(handle.native, chunk, flushFlag, isInflating(self._mode));
+  if (result.error) {
+    self.destroy(result.error);
+    self[kError] = result.error;
+    throw result.error;
+  }
+  if (error) throw error;
+  const out = result.output;
+  if (out.length > self._maxOutputLength) {
+    closeHandle(self);
+    throw tooLarge(self._maxOutputLength);
+  }
+  self.bytesWritten = chunk.byteLength;
+  closeHandle(self);
+  if (out.length === 0) return Buffer.alloc(0);
+  const buffers = splitOutput(self, out);
+  return buffers.length === 1 ? buffers[0] : Buffer.concat(buffers, out.length);
+}
+
+function processChunk(self, chunk, flushFlag, callback) {
+  // After the caller's turn, as Node's thread pool answers.
+  setImmediate(() => {
+    if (!self._handle) {
+      callback();
+      return;
+    }
+    const result = runZlib(self._handle.native, chunk, flushFlag, isInflating(self._mode));
+    if (result.error) {
+      self._hadError = true;
+      closeHandle(self);
+      callback(result.error);
+      return;
+    }
+    self.bytesWritten += chunk.byteLength;
+    const out = result.output;
+    self._outputLength += out.length;
+    if (self._outputLength > self._maxOutputLength) {
+      closeHandle(self);
+      callback(tooLarge(self._maxOutputLength));
+      return;
+    }
+    for (const piece of splitOutput(self, out)) self.push(piece);
+    callback();
+  });
+}
+
+zlibPrototype._transform = function _transform(chunk, encoding, callback) {
+  let flushFlag = this._defaultFlushFlag;
+  // flush() writes an empty chunk that carries its kind.
+  if (chunk !== null && typeof chunk === 'object' && typeof chunk[kFlushFlag] === 'number') {
+    flushFlag = chunk[kFlushFlag];
+  }
+  const input = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : bytesOf(chunk);
+  processChunk(this, input, flushFlag, callback);
+};
+
+zlibPrototype._flush = function _flush(callback) {
+  processChunk(this, kEmpty, this._finishFlushFlag, (error) => {
+    closeHandle(this);
+    callback(error);
+  });
+};
+
+zlibPrototype._destroy = function _destroy(error, callback) {
+  closeHandle(this);
+  callback(error);
+};
+
+zlibPrototype.close = function close(callback) {
+  if (callback) require('stream').finished(this, callback);
+  this.destroy();
+};
+
+zlibPrototype.reset = function reset() {
+  zlibAssert(this._handle);
+  return this._handle.reset();
+};
+
+// flush([kind], callback): output so far, with `kind` (Z_FULL_FLUSH by default).
+zlibPrototype.flush = function flush(kind, callback) {
+  if (typeof kind === 'function' || (kind === undefined && !callback)) {
+    callback = kind;
+    kind = this._defaultFullFlushFlag;
+  }
+  if (this.writableFinished) {
+    if (callback) process.nextTick(callback);
+  } else if (this.writableEnded) {
+    if (callback) this.once('end', callback);
+  } else {
+    const marker = Buffer.alloc(0);
+    marker[kFlushFlag] = kind;
+    this.write(marker, '', callback);
+  }
+};
+
+zlibPrototype.params = function params(level, strategy, callback) {
+  rangeOrDefault(level, 'level', -1, 9, -1);
+  rangeOrDefault(strategy, 'strategy', 0, 4, 0);
+  if (this._level !== level || this._strategy !== strategy) {
+    this.flush(constants.Z_SYNC_FLUSH, () => {
+      zlibAssert(this._handle);
+      this._handle.params(level, strategy);
+      if (!this.destroyed) {
+        this._level = level;
+        this._strategy = strategy;
+        if (callback) callback();
+      }
+    });
+  } else {
+    process.nextTick(callback);
+  }
+};
+
+function zlibClass(name, mode) {
+  const Class = {
     [name]: function (opts) {
-      const Class = streamClass(name);
-      return new Class(opts);
+      if (!(this instanceof Class)) return new Class(opts);
+      initZlib(this, opts, mode);
     },
   }[name];
-  exportedConstructors[name] = fn;
-  return fn;
+  Object.setPrototypeOf(Class.prototype, zlibPrototype);
+  return Class;
 }
 
-const exportedConstructors = {};
-const Deflate = constructor('Deflate');
-const Inflate = constructor('Inflate');
-const Gzip = constructor('Gzip');
-const Gunzip = constructor('Gunzip');
-const DeflateRaw = constructor('DeflateRaw');
-const InflateRaw = constructor('InflateRaw');
-const Unzip = constructor('Unzip');
+const Deflate = zlibClass('Deflate', DEFLATE);
+const Inflate = zlibClass('Inflate', INFLATE);
+const Gzip = zlibClass('Gzip', GZIP);
+const Gunzip = zlibClass('Gunzip', GUNZIP);
+const DeflateRaw = zlibClass('DeflateRaw', DEFLATERAW);
+const InflateRaw = zlibClass('InflateRaw', INFLATERAW);
+const Unzip = zlibClass('Unzip', UNZIP);
 
 function crc32(data, value = 0) {
   if (typeof data !== 'string' && !ArrayBuffer.isView(data)) {
