@@ -268,7 +268,10 @@ const JSCFunctionListEntry kFunctions[] = {
 JSValue init_zlib_binding(JSContext* ctx) {
   return guard(ctx, [&] {
     register_class(ctx, &zstream_class_id, "ZlibStream", finalize_zstream);
-    return new_binding(ctx, kFunctions);
+    Value binding = take(ctx, new_binding(ctx, kFunctions));
+    // The linked zlib's version, as Node's zlib.constants.ZLIB_VERNUM.
+    check(JS_DefinePropertyValueStr(ctx, binding.v, "ZLIB_VERNUM", JS_NewInt32(ctx, ZLIB_VERNUM), 0));
+    return binding.release();
   });
 }
 
