@@ -201,7 +201,7 @@ function closeHandle(engine) {
 }
 
 function zlibAssert(value) {
-  if (!value) require('assert')(value, 'zlib binding closed');
+  if (!value) throw new errorCodes.ERR_INTERNAL_ASSERTION('zlib binding closed');
 }
 
 // Node's stream classes are plain functions callable without `new`, so that

@@ -155,6 +155,11 @@ makeNodeError('ERR_METHOD_NOT_IMPLEMENTED', Error, (name) => `The ${name} method
 makeNodeError('ERR_INVALID_URI', URIError, 'URI malformed');
 makeNodeError('ERR_AMBIGUOUS_ARGUMENT', TypeError, (name, reason) => `The "${name}" argument is ambiguous. ${reason}`);
 makeNodeError('ERR_ILLEGAL_CONSTRUCTOR', TypeError, 'Illegal constructor');
+makeNodeError('ERR_INTERNAL_ASSERTION', Error, (message) => {
+  const suffix = 'This is caused by either a bug in Node.js or incorrect usage of Node.js internals.\n' +
+    'Please open an issue with this stack trace at https://github.com/nodejs/node/issues\n';
+  return message === undefined ? suffix : `${message}\n${suffix}`;
+});
 makeNodeError('ERR_PERFORMANCE_INVALID_TIMESTAMP', TypeError, (value) => `${value} is not a valid timestamp`);
 makeNodeError('ERR_PERFORMANCE_MEASURE_INVALID_OPTIONS', TypeError, (reason) => reason);
 
