@@ -28,3 +28,13 @@ struct AsyncContextScope {
 };
 
 }  // namespace norv
+
+namespace norv {
+
+// For a handle's object whose methods the loop calls as events (a child
+// process, a watcher): keeps the current context on the object, then hands it
+// back for each event. Nothing is kept while there is no context.
+void keep_async_context(JSContext* ctx, JSValueConst object);
+JSValue async_context_of(JSContext* ctx, JSValueConst object);
+
+}  // namespace norv

@@ -6,6 +6,8 @@
 
 const { eq, throws } = require('./support/check');
 const fs = require('fs');
+const childProcess = require('child_process');
+const timersPromises = require('timers/promises');
 const { AsyncLocalStorage, AsyncResource, createHook, executionAsyncId, triggerAsyncId,
   executionAsyncResource, asyncWrapProviders } = require('async_hooks');
 
@@ -15,12 +17,13 @@ const tick = () => new Promise((resolve) => setImmediate(resolve));
 
 // Each way of scheduling: the callback sees the store of the run() it was
 // scheduled in, though another run() is current when it is called.
+// (A child process's events come with the store current at its spawn.)
 function viaAll(label) {
   const seen = [];
   const note = (what) => seen.push(`${what}=${als.getStore()}`);
   return new Promise((resolve) => {
     als.run(label, () => {
-      let left = 8;
+      let left = 14;
       const done = (what) => { note(what); if (--left === 0) resolve(seen.sort()); };
       setTimeout(() => done('timeout'), 1);
       setImmediate(() => done('immediate'));
@@ -30,6 +33,12 @@ function viaAll(label) {
       fs.readFile(__filename, () => done('readFile'));
       fs.stat(__filename, () => done('stat'));
       const interval = setInterval(() => { clearInterval(interval); done('interval'); }, 1);
+      fs.promises.stat(__filename).then(() => done('fs.promises'));
+      (async () => { await fs.promises.readFile(__filename); done('await fs.promises'); })();
+      fs.createReadStream(__filename).on('data', () => {}).on('end', () => done('stream end'));
+      timersPromises.setTimeout(1).then(() => done('timers/promises'));
+      childProcess.spawn('sh', ['-c', 'exit 0']).on('exit', () => done('spawn exit'));
+      childProcess.execFile('sh', ['-c', 'echo'], () => done('execFile'));
     });
     als.run('intruder', () => {});
   });
@@ -65,6 +74,18 @@ async function main() {
   });
   console.log(chain);
   eq(als.getStore(), undefined, 'run() leaves no store behind');
+
+  // A watcher's events: the store current when it was made.
+  const dir = fs.mkdtempSync(require('os').tmpdir() + '/async-hooks-');
+  await new Promise((resolve) => {
+    const watcher = als.run('watch', () => fs.watch(dir, () => {
+      watcher.close();
+      eq(als.getStore(), 'watch', 'a watcher event');
+      resolve();
+    }));
+    setTimeout(() => fs.writeFileSync(dir + '/file', 'x'), 20);
+  });
+  fs.rmSync(dir, { recursive: true });
 
   // Nested run, exit, and two storages independent of each other.
   als.run('outer', () => {
