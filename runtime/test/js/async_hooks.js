@@ -136,6 +136,18 @@ async function main() {
     resolve();
   }, 1)));
 
+  // An emitter whose listeners run in the context it was made in.
+  const { EventEmitterAsyncResource } = require('events');
+  const emitter = als.run('emitter', () => new EventEmitterAsyncResource({ name: 'E' }));
+  emitter.on('go', (a, b) => eq(`${a}${b}${als.getStore()}`, '12emitter', 'EventEmitterAsyncResource listeners'));
+  als.run('emit', () => emitter.emit('go', 1, 2));
+  eq(`${emitter.asyncResource.eventEmitter === emitter} ${emitter.asyncId === emitter.asyncResource.asyncId()}`,
+    'true true', 'its resource');
+  class Named extends EventEmitterAsyncResource {}
+  eq(typeof new Named().asyncId, 'number', 'a subclass needs no name');
+  throws(() => new EventEmitterAsyncResource(), { code: 'ERR_INVALID_ARG_TYPE',
+    message: 'The "options.name" property must be of type string. Received undefined' }, 'the class needs a name');
+
   // disable: no store until the next run or enterWith.
   const off = new AsyncLocalStorage();
   off.run('on', () => {
