@@ -89,9 +89,16 @@ class AsyncResource {
       bound = this.runInAsyncScope.bind(this, fn, thisArg);
     }
     let self = this;
+    const { deprecate } = require('util');
+    const message = 'The asyncResource property on bound functions is deprecated';
     Object.defineProperties(bound, {
       length: { configurable: true, enumerable: false, value: fn.length, writable: false },
-      asyncResource: { configurable: true, enumerable: true, get() { return self; }, set(value) { self = value; } },
+      asyncResource: {
+        configurable: true,
+        enumerable: true,
+        get: deprecate(function() { return self; }, message, 'DEP0172'),
+        set: deprecate(function(value) { self = value; }, message, 'DEP0172'),
+      },
     });
     return bound;
   }

@@ -125,6 +125,14 @@ async function main() {
   const bound = als.run('bound', () => AsyncResource.bind(function named(a, b) { return `${a}${b}${als.getStore()}`; }));
   eq(`${bound(1, 2)} ${bound.length}`, '12bound 2',
     'AsyncResource.bind');
+  const warnings = [];
+  const onWarning = (warning) => warnings.push(`${warning.name} ${warning.code}`);
+  process.on('warning', onWarning);
+  eq(bound.asyncResource instanceof AsyncResource && bound.asyncResource === bound.asyncResource, true,
+    'a bound function\'s resource');
+  await tick();
+  process.off('warning', onWarning);
+  eq(warnings.join(), 'DeprecationWarning DEP0172', 'asyncResource is deprecated, said once');
   const withThis = resource.bind(function() { return this; }, 'self');
   eq(String(withThis()), 'self', 'bind with a this');
   const alsBound = als.run('static', () => AsyncLocalStorage.bind(() => als.getStore()));
