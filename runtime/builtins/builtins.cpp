@@ -15,6 +15,7 @@
 
 namespace norv {
 
+JSValue init_async_hooks_binding(JSContext* ctx);
 JSValue init_buffer_binding(JSContext* ctx);
 JSValue init_crypto_binding(JSContext* ctx);
 JSValue init_fs_binding(JSContext* ctx);
@@ -35,6 +36,7 @@ namespace {
 // The native halves, the one list of them. A built-in is a native half, a
 // JavaScript half (js/<name>.js, embedded by the build) or both.
 const BuiltinModule kNativeHalves[] = {
+    {"async_hooks", init_async_hooks_binding},
     {"buffer", init_buffer_binding},
     {"child_process", init_child_process_binding},
     {"crypto", init_crypto_binding},

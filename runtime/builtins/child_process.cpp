@@ -20,6 +20,7 @@
 #include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
+#include "loop/async_context.h"
 #include "loop/event_loop.h"
 
 namespace norv {
@@ -48,7 +49,9 @@ struct Wrap {
 void call_method(JSContext* ctx, JSValueConst object, const char* method, int argc, JSValue* args) {
   guard_or(ctx, 0, [&] {
     Value callback = take(ctx, JS_GetPropertyStr(ctx, object, method));
-    if (JS_IsFunction(ctx, callback.v)) invoke_callback(ctx, callback.v, object, argc, args);
+    if (!JS_IsFunction(ctx, callback.v)) return 0;
+    Value context = take(ctx, async_context_of(ctx, object));
+    invoke_callback_in(ctx, context.v, callback.v, object, argc, args);
     return 0;
   });
   for (int i = 0; i < argc; ++i) JS_FreeValue(ctx, args[i]);
@@ -103,6 +106,7 @@ NewWrap<W> new_wrap(JSContext* ctx, JSValueConst new_target, JSClassID class_id)
   w->object = object.v;
   w->handle.data = w;
   JS_SetOpaque(object.v, w);
+  keep_async_context(ctx, object.v);
   return {std::move(object), w};
 }
 

@@ -19,6 +19,7 @@
 #include "engine/buffer_bytes.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
+#include "loop/async_context.h"
 #include "loop/event_loop.h"
 
 namespace norv {
@@ -66,6 +67,7 @@ struct FsJob {
   JSContext* ctx;
   JSValue callback = JS_UNDEFINED;
   JSValue keep = JS_UNDEFINED;  // async read: the view the result goes to
+  JSValue async_context = JS_UNDEFINED;  // the caller's, for the callback
 
   explicit FsJob(JSContext* c) : ctx(c) {}
   FsJob(const FsJob&) = delete;
@@ -78,8 +80,9 @@ struct FsJob {
     if (ctx) {
       JS_FreeValue(ctx, callback);
       JS_FreeValue(ctx, keep);
+      JS_FreeValue(ctx, async_context);
     }
-    callback = keep = JS_UNDEFINED;
+    callback = keep = async_context = JS_UNDEFINED;
     ctx = nullptr;
   }
 };
@@ -424,7 +427,7 @@ void finish(uv_work_t* work, int status) {
     args[0] = JS_GetException(ctx);
     args[1] = JS_UNDEFINED;
   }
-  invoke_callback(ctx, job->callback, JS_UNDEFINED, job->result < 0 ? 1 : 2, args);
+  invoke_callback_in(ctx, job->async_context, job->callback, JS_UNDEFINED, job->result < 0 ? 1 : 2, args);
   JS_FreeValue(ctx, args[0]);
   JS_FreeValue(ctx, args[1]);
 }
@@ -446,6 +449,7 @@ JSValue start(JSContext* ctx, std::unique_ptr<FsJob> job, JSValueConst callback)
     job->data = nullptr;
   }
   job->callback = JS_DupValue(ctx, callback);
+  job->async_context = JS_GetAsyncContext(ctx);
   job->work.data = job.get();
   std::unordered_set<FsJob*>& pending = pending_jobs(ctx);
   pending.insert(job.get());

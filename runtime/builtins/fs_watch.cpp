@@ -9,6 +9,7 @@
 #include "core/runtime.h"
 #include "engine/js_value.h"
 #include "engine/system_error.h"
+#include "loop/async_context.h"
 #include "loop/event_loop.h"
 
 namespace norv {
@@ -56,9 +57,10 @@ void on_event(uv_fs_event_t* handle, const char* filename, int events, int statu
   guard_or(ctx, 0, [&] {
     Value callback = take(ctx, JS_GetPropertyStr(ctx, w->object, "onchange"));
     if (!JS_IsFunction(ctx, callback.v)) return 0;
+    Value context = take(ctx, async_context_of(ctx, w->object));
     if (status < 0) {
       Value error = take(ctx, make_system_error(ctx, status, "watch"));
-      invoke_callback(ctx, callback.v, JS_UNDEFINED, 1, &error.v);
+      invoke_callback_in(ctx, context.v, callback.v, JS_UNDEFINED, 1, &error.v);
       return 0;
     }
     Value args[3] = {
@@ -66,7 +68,7 @@ void on_event(uv_fs_event_t* handle, const char* filename, int events, int statu
         take(ctx, JS_NewString(ctx, (events & UV_RENAME) ? "rename" : "change")),
         filename ? take(ctx, JS_NewString(ctx, filename)) : Value(ctx, JS_NULL)};
     JSValue plain[3] = {args[0].v, args[1].v, args[2].v};
-    invoke_callback(ctx, callback.v, JS_UNDEFINED, 3, plain);
+    invoke_callback_in(ctx, context.v, callback.v, JS_UNDEFINED, 3, plain);
     return 0;
   });
   // An exception here is the engine running out of memory: the run goes on
@@ -92,6 +94,7 @@ JSValue js_watch(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 
   Value object = take(ctx, JS_NewObjectClass(ctx, static_cast<int>(watch_class_id)));
   check(JS_SetPropertyStr(ctx, object.v, "onchange", JS_DupValue(ctx, argv[2])));
+  keep_async_context(ctx, object.v);
   Watch* w = new Watch{};
   w->runtime = &runtime_of(ctx);
   w->ctx = ctx;

@@ -429,3 +429,57 @@ Object.assign(EventEmitter, {
   addAbortListener,
   usingDomains: false,
 });
+
+// An emitter whose listeners run in the async context it was made in. It
+// needs async_hooks, loaded when the class is first asked for.
+let eventEmitterAsyncResource;
+function makeEventEmitterAsyncResource() {
+  const { AsyncResource } = require('async_hooks');
+  const { validateString } = require('internal/errors');
+  const kAsyncResource = Symbol('kAsyncResource');
+  const kEventEmitter = Symbol('kEventEmitter');
+
+  class EventEmitterReferencingAsyncResource extends AsyncResource {
+    constructor(emitter, type, options) {
+      super(type, options);
+      this[kEventEmitter] = emitter;
+    }
+
+    get eventEmitter() { return this[kEventEmitter]; }
+  }
+
+  class EventEmitterAsyncResource extends EventEmitter {
+    constructor(options = undefined) {
+      let name;
+      if (typeof options === 'string') {
+        name = options;
+        options = undefined;
+      } else {
+        if (new.target === EventEmitterAsyncResource) validateString(options?.name, 'options.name');
+        name = options?.name || new.target.name;
+      }
+      super(options);
+      this[kAsyncResource] = new EventEmitterReferencingAsyncResource(this, name, options);
+    }
+
+    emit(event, ...args) {
+      const resource = this[kAsyncResource];
+      return resource.runInAsyncScope(super.emit, this, event, ...args);
+    }
+
+    emitDestroy() { this[kAsyncResource].emitDestroy(); }
+
+    get asyncId() { return this[kAsyncResource].asyncId(); }
+    get triggerAsyncId() { return this[kAsyncResource].triggerAsyncId(); }
+    get asyncResource() { return this[kAsyncResource]; }
+  }
+  return EventEmitterAsyncResource;
+}
+Object.defineProperty(EventEmitter, 'EventEmitterAsyncResource', {
+  enumerable: true,
+  configurable: true,
+  get: function lazyEventEmitterAsyncResource() {
+    eventEmitterAsyncResource ??= makeEventEmitterAsyncResource();
+    return eventEmitterAsyncResource;
+  },
+});

@@ -8,6 +8,7 @@
 #include "core/runtime.h"
 #include "engine/error_message.h"
 #include "engine/js_value.h"
+#include "loop/async_context.h"
 #include "loop/loop_state.h"
 #include "loop/signal_events.h"
 #include "process/process_events.h"
@@ -27,6 +28,7 @@ struct Timer {
   uint64_t delay = 0;      // milliseconds, for refresh()
   JSValue callback = JS_UNDEFINED;
   std::vector<JSValue> arguments;
+  JSValue async_context = JS_UNDEFINED;  // current when it was set
 };
 
 namespace {
@@ -63,7 +65,8 @@ void drop_timer(Runtime& r, Timer* t) {
   loop.timers.erase(t->id);
   JS_FreeValue(r.context, t->callback);
   for (JSValue& v : t->arguments) JS_FreeValue(r.context, v);
-  t->callback = JS_UNDEFINED;
+  JS_FreeValue(r.context, t->async_context);
+  t->callback = t->async_context = JS_UNDEFINED;
   t->arguments.clear();
   if (t->immediate) {
     // It stays in the queue, skipped once its entry is gone.
@@ -89,11 +92,14 @@ void start_timer(Timer* t) {
 void fire(Runtime& r, Timer* t) {
   JSContext* ctx = r.context;
   JSValue callback = JS_DupValue(ctx, t->callback);
+  JSValue async_context = JS_DupValue(ctx, t->async_context);
   std::vector<JSValue> arguments;
   for (JSValue& v : t->arguments) arguments.push_back(JS_DupValue(ctx, v));
   if (!t->repeat) drop_timer(r, t);
-  invoke_callback(ctx, callback, JS_UNDEFINED, static_cast<int>(arguments.size()), arguments.data());
+  invoke_callback_in(ctx, async_context, callback, JS_UNDEFINED, static_cast<int>(arguments.size()),
+                     arguments.data());
   JS_FreeValue(ctx, callback);
+  JS_FreeValue(ctx, async_context);
   for (JSValue& v : arguments) JS_FreeValue(ctx, v);
 }
 
@@ -192,6 +198,7 @@ JSValue js_set_timer(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv,
   t->repeat = magic == 1;
   t->delay = static_cast<uint64_t>(delay);
   t->callback = JS_DupValue(ctx, argv[0]);
+  t->async_context = JS_GetAsyncContext(ctx);
   for (int i = magic == 2 ? 1 : 2; i < argc; ++i) t->arguments.push_back(JS_DupValue(ctx, argv[i]));
   JS_SetOpaque(object, reinterpret_cast<void*>(static_cast<uintptr_t>(t->id)));
   loop.timers.emplace(t->id, t);
@@ -253,9 +260,14 @@ bool run_ticks(Runtime& r) {
   while (!loop.ticks.empty()) {
     Tick tick = std::move(loop.ticks.front());
     loop.ticks.pop_front();
-    JSValue result = JS_Call(r.context, tick.callback, JS_UNDEFINED, static_cast<int>(tick.arguments.size()),
-                             tick.arguments.data());
+    JSValue result = JS_UNDEFINED;
+    {
+      AsyncContextScope scope(r.context, tick.async_context);
+      result = JS_Call(r.context, tick.callback, JS_UNDEFINED, static_cast<int>(tick.arguments.size()),
+                       tick.arguments.data());
+    }
     JS_FreeValue(r.context, tick.callback);
+    JS_FreeValue(r.context, tick.async_context);
     for (JSValue& v : tick.arguments) JS_FreeValue(r.context, v);
     if (!check_result(r, result)) return false;
   }
@@ -348,6 +360,12 @@ void invoke_callback(JSContext* ctx, JSValueConst fn, JSValueConst this_val, int
   });
 }
 
+void invoke_callback_in(JSContext* ctx, JSValueConst async_context, JSValueConst fn, JSValueConst this_val,
+                        int argc, JSValueConst* argv) {
+  AsyncContextScope scope(ctx, async_context);
+  invoke_callback(ctx, fn, this_val, argc, argv);
+}
+
 void fail_run(Runtime& r, const std::exception* e) {
   if (r.error.empty()) {
     bool out_of_memory = !e || dynamic_cast<const std::bad_alloc*>(e);
@@ -358,7 +376,7 @@ void fail_run(Runtime& r, const std::exception* e) {
 JSValue js_next_tick(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   if (argc < 1 || !JS_IsFunction(ctx, argv[0]))
     return JS_ThrowTypeError(ctx, "The \"callback\" argument must be a function");
-  Tick tick{JS_DupValue(ctx, argv[0]), {}};
+  Tick tick{JS_DupValue(ctx, argv[0]), {}, JS_GetAsyncContext(ctx)};
   for (int i = 1; i < argc; ++i) tick.arguments.push_back(JS_DupValue(ctx, argv[i]));
   runtime_of(ctx).loop->events.ticks.push_back(std::move(tick));
   return JS_UNDEFINED;
@@ -462,6 +480,7 @@ void free_loop_values(Runtime& r) {
   loop.immediates.clear();
   for (Tick& tick : loop.ticks) {
     JS_FreeValue(r.context, tick.callback);
+    JS_FreeValue(r.context, tick.async_context);
     for (JSValue& v : tick.arguments) JS_FreeValue(r.context, v);
   }
   loop.ticks.clear();

@@ -34,6 +34,10 @@ bool loop_closed(const Runtime& r);
 // microtasks are drained. Arguments are borrowed.
 void invoke_callback(JSContext* ctx, JSValueConst fn, JSValueConst this_val, int argc,
                      JSValueConst* argv);
+// The same with `async_context` current (loop/async_context.h): the one taken
+// when the callback was handed over.
+void invoke_callback_in(JSContext* ctx, JSValueConst async_context, JSValueConst fn, JSValueConst this_val,
+                        int argc, JSValueConst* argv);
 
 // For the libuv callbacks, which no C++ exception may cross either: runs
 // `body`; a thrown exception fails the run. Either way the loop stops once the

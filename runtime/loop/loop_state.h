@@ -22,6 +22,7 @@ struct Timer;  // event_loop.cpp
 struct Tick {
   JSValue callback;
   std::vector<JSValue> arguments;
+  JSValue async_context;  // loop/async_context.h
 };
 
 struct EventLoop {
