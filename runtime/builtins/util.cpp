@@ -23,6 +23,14 @@ JSValue js_format(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
   return JS_NewStringLen(ctx, text.data(), text.size());
 }
 
+// formatDuration(ms): console.timeEnd's text of a duration, for the Console class.
+JSValue js_format_duration(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
+  double ms = 0;
+  check(JS_ToFloat64(ctx, &ms, argc > 0 ? argv[0] : JS_UNDEFINED));
+  std::string text = format_duration(ctx, ms);
+  return JS_NewStringLen(ctx, text.data(), text.size());
+}
+
 // [[errno, name, message], ...]: every error libuv knows, in its own order.
 JSValue js_error_list(JSContext* ctx, JSValueConst, int, JSValueConst*) {
   Value list = take(ctx, JS_NewArray(ctx));
@@ -44,6 +52,7 @@ const JSCFunctionListEntry kFunctions[] = {
     function_entry("errorList", 0, guarded<js_error_list>),
     function_entry("inspect", 2, guarded<js_inspect>),
     function_entry("format", 1, guarded<js_format>),
+    function_entry("formatDuration", 1, guarded<js_format_duration>),
 };
 
 }  // namespace

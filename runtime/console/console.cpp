@@ -87,27 +87,6 @@ double now_ms() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Elapsed time as Node's console.timeEnd shows it: "1.234ms", "1.234s", "1:02.345 (m:ss.mmm)".
-std::string format_duration(JSContext* ctx, double ms) {
-  char buf[64];
-  if (ms >= 60000) {
-    auto total = static_cast<long long>(ms);
-    long long hours = total / 3600000;
-    long long minutes = (total % 3600000) / 60000;
-    double seconds = std::fmod(ms, 60000.0) / 1000;
-    if (hours > 0) {
-      std::snprintf(buf, sizeof buf, "%lld:%02lld:%06.3f (h:mm:ss.mmm)", hours, minutes, seconds);
-    } else {
-      std::snprintf(buf, sizeof buf, "%lld:%06.3f (m:ss.mmm)", minutes, seconds);
-    }
-    return buf;
-  }
-  if (ms >= 1000) {
-    std::snprintf(buf, sizeof buf, "%.3fs", ms / 1000);
-    return buf;
-  }
-  return format_number(ctx, std::round(ms * 1000) / 1000) + "ms";
-}
 
 // The labels of count and time: {counts, timers}, made on first use.
 JSValueConst labels(JSContext* ctx) {
@@ -274,6 +253,27 @@ JSValue set_console_class(JSContext* ctx, JSValueConst this_value, JSValueConst 
 }
 
 }  // namespace
+
+std::string format_duration(JSContext* ctx, double ms) {
+  char buf[64];
+  if (ms >= 60000) {
+    auto total = static_cast<long long>(ms);
+    long long hours = total / 3600000;
+    long long minutes = (total % 3600000) / 60000;
+    double seconds = std::fmod(ms, 60000.0) / 1000;
+    if (hours > 0) {
+      std::snprintf(buf, sizeof buf, "%lld:%02lld:%06.3f (h:mm:ss.mmm)", hours, minutes, seconds);
+    } else {
+      std::snprintf(buf, sizeof buf, "%lld:%06.3f (m:ss.mmm)", minutes, seconds);
+    }
+    return buf;
+  }
+  if (ms >= 1000) {
+    std::snprintf(buf, sizeof buf, "%.3fs", ms / 1000);
+    return buf;
+  }
+  return format_number(ctx, std::round(ms * 1000) / 1000) + "ms";
+}
 
 ConsoleState* make_console_state() { return new ConsoleState; }
 

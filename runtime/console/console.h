@@ -20,6 +20,9 @@ void free_console_state(JSContext* ctx, ConsoleState* state);
 // and makes the runtime's console state.
 void install_console(JSContext* ctx);
 
+// Elapsed time as Node's console.timeEnd shows it: "1.234ms", "1.234s", "1:02.345 (m:ss.mmm)".
+std::string format_duration(JSContext* ctx, double ms);
+
 // Node's util.format over the arguments (%s %d %i %f %j %o %O %%, extra args inspected),
 // in util_format.cpp. When script code run while formatting throws (a throwing toString, a Proxy trap), the
 // JS exception is left pending in ctx and a ScriptException is thrown.

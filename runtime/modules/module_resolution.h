@@ -31,7 +31,7 @@ struct FileView {
 // Why a specifier names no file: the facts, which the loader words as Node
 // does (it knows who asked). Paths are paths below the app's folder.
 enum class ResolveError {
-  NotFound,               // nothing for `name`: the specifier, or a bare "imports" target
+  NotFound,               // nothing for `name`: what was asked, or a bare "imports" target
   FileNotFound,           // "exports" or "imports" name the file `path`, which is not there
   MainNotFound,           // a package.json "main" names `path`, which is nothing, and there is no index
   UnknownBuiltin,         // `name` is "node:" followed by no built-in's name
@@ -49,7 +49,7 @@ enum class ResolveError {
 
 struct ResolveFailure {
   ResolveError error = ResolveError::NotFound;
-  std::string name;  // the specifier, the target or the subpath concerned
+  std::string name;  // what was asked, the target or the subpath concerned
   std::string path;  // the file, or the package.json concerned
   std::string key;
   std::string detail;

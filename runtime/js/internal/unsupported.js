@@ -3,15 +3,11 @@
 // rather than doing nothing.
 'use strict';
 
-const { codes, makeNodeError } = require('internal/errors');
-
-const ERR_METHOD_NOT_IMPLEMENTED = codes.ERR_METHOD_NOT_IMPLEMENTED ||
-  makeNodeError('ERR_METHOD_NOT_IMPLEMENTED', Error, (method) => `The ${method} method is not implemented`);
+const { ERR_METHOD_NOT_IMPLEMENTED } = require('internal/errors').codes;
 
 // A function named `name` that throws ERR_METHOD_NOT_IMPLEMENTED for `what` ("inspector.open()").
 function unsupported(name, what) {
-  const fn = { [name]() { throw new ERR_METHOD_NOT_IMPLEMENTED(what); } }[name];
-  return fn;
+  return { [name]() { throw new ERR_METHOD_NOT_IMPLEMENTED(what); } }[name];
 }
 
 module.exports = { ERR_METHOD_NOT_IMPLEMENTED, unsupported };

@@ -2,10 +2,7 @@
 // read into one value.
 'use strict';
 
-const { codes, makeNodeError } = require('internal/errors');
-
-const ERR_METHOD_NOT_IMPLEMENTED = codes.ERR_METHOD_NOT_IMPLEMENTED ||
-  makeNodeError('ERR_METHOD_NOT_IMPLEMENTED', Error, (method) => `The ${method} method is not implemented`);
+const { ERR_METHOD_NOT_IMPLEMENTED } = require('internal/errors').codes;
 
 async function buffer(stream) {
   const { Buffer } = require('buffer');

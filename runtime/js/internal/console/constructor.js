@@ -4,6 +4,7 @@
 
 const { codes, makeNodeError, validateObject } = require('internal/errors');
 const { formatWithOptions, inspect } = require('util');
+const { formatDuration } = internalBinding('util');
 
 const ERR_CONSOLE_WRITABLE_STREAM = codes.ERR_CONSOLE_WRITABLE_STREAM ||
   makeNodeError('ERR_CONSOLE_WRITABLE_STREAM', TypeError,
@@ -13,32 +14,6 @@ const kMethods = ['log', 'warn', 'dir', 'time', 'timeEnd', 'timeLog', 'trace', '
   'countReset', 'group', 'groupEnd', 'table', 'debug', 'info', 'dirxml', 'error', 'groupCollapsed'];
 
 const isWritable = (stream) => stream !== null && typeof stream === 'object' && typeof stream.write === 'function';
-
-// Elapsed time as Node prints it: "1.234ms", "1.234s", "1:02.345 (m:ss.mmm)".
-function formatTime(ms) {
-  let hours = 0;
-  let minutes = 0;
-  let seconds = 0;
-  if (ms >= 1000) {
-    if (ms >= 60000) {
-      if (ms >= 3600000) {
-        hours = Math.floor(ms / 3600000);
-        ms %= 3600000;
-      }
-      minutes = Math.floor(ms / 60000);
-      ms %= 60000;
-    }
-    seconds = ms / 1000;
-  }
-  if (hours !== 0 || minutes !== 0) {
-    const [whole, fraction] = seconds.toFixed(3).split('.');
-    const pad = (n) => String(n).padStart(2, '0');
-    return `${hours !== 0 ? `${hours}:${pad(minutes)}` : minutes}:${pad(whole)}.${fraction} ` +
-      `(${hours !== 0 ? 'h:m' : ''}m:ss.mmm)`;
-  }
-  if (seconds !== 0) return `${seconds.toFixed(3)}s`;
-  return `${Number(ms.toFixed(3))}ms`;
-}
 
 function Console(options, stderr, ignoreErrors) {
   if (!new.target) return Reflect.construct(Console, arguments);
@@ -94,14 +69,14 @@ Console.prototype = {
     const { timers } = this[kState];
     const key = label(name);
     if (!timers.has(key)) return process.emitWarning(`No such label '${key}' for console.timeEnd()`);
-    write(this, false, [`${key}: ${formatTime(performance.now() - timers.get(key))}`]);
+    write(this, false, [`${key}: ${formatDuration(performance.now() - timers.get(key))}`]);
     timers.delete(key);
   },
   timeLog(name, ...data) {
     const { timers } = this[kState];
     const key = label(name);
     if (!timers.has(key)) return process.emitWarning(`No such label '${key}' for console.timeLog()`);
-    write(this, false, [`${key}: ${formatTime(performance.now() - timers.get(key))}`, ...data]);
+    write(this, false, [`${key}: ${formatDuration(performance.now() - timers.get(key))}`, ...data]);
   },
   trace(...args) {
     const holder = { name: 'Trace', message: formatWithOptions(this[kState].inspectOptions, ...args) };
